@@ -1,0 +1,176 @@
+#include "entry.h"
+
+#include <array>
+#include <fcntl.h>
+#include <random>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ring.h"
+
+namespace {
+
+// An in-memory regular file holding bytes.
+int memfile(std::string_view bytes)
+{
+	int fd = memfd_create("data", MFD_CLOEXEC);
+	EXPECT_GE(fd, 0);
+	EXPECT_EQ(write(fd, bytes.data(), bytes.size()),
+	          static_cast<ssize_t>(bytes.size()));
+	return fd;
+}
+
+// What a run prints when it draws offset on the open file.
+std::string pick(int fd, std::int64_t offset)
+{
+	std::array<char, windowsize + 1> buffer{};
+	EXPECT_GE(fillwindow(fd, offset, buffer), 0);
+	return std::string(cutentry(buffer));
+}
+
+std::string pick(std::string_view file, std::int64_t offset)
+{
+	int fd = memfile(file);
+	std::string entry = pick(fd, offset);
+	close(fd);
+	return entry;
+}
+
+TEST(DataPath, ReplacesTheFileNamesExtension)
+{
+	struct {
+		std::string_view program, datafile;
+	} cases[] = {
+		{"C:\\UTIL\\ADAGIFER.EXE", "C:\\UTIL\\ADAGIFER.DAT"},
+		{"C:\\V1.5\\TOOL", "C:\\V1.5\\TOOL.DAT"},
+		{"C:\\V1.5\\TOOL.EXE", "C:\\V1.5\\TOOL.DAT"},
+		{"./adagifer", "./adagifer.DAT"},
+		{"/home/u/.local/bin/adagifer", "/home/u/.local/bin/adagifer.DAT"},
+		{"/opt/a.b/tool.old.exe", "/opt/a.b/tool.old.DAT"},
+		{"adagifer", "adagifer.DAT"},
+		{"proverbs.", "proverbs.DAT"},
+		{"", ".DAT"},
+	};
+	for (auto c : cases)
+		EXPECT_EQ(datapath(c.program), c.datafile) << c.program;
+
+	std::string deep(300, 'd');
+	EXPECT_EQ(datapath("/" + deep + "/x.y/adagifer"),
+	          "/" + deep + "/x.y/adagifer.DAT");
+}
+
+TEST(Entry, FiveByteFilesAtEveryOffset)
+{
+	struct {
+		std::string_view file;
+		std::array<std::string_view, 5> printed;
+	} cases[] = {
+		{"#A#B#", {"A", "B", "B", "", ""}},
+		{"X#A#B", {"A", "A", "BX", "BX", "A"}},
+	};
+	for (auto c : cases)
+		for (std::size_t o = 0; o < 5; ++o)
+			EXPECT_EQ(pick(c.file, static_cast<std::int64_t>(o)), c.printed[o])
+				<< c.file << " at " << o;
+}
+
+// Files shorter than the window, with at least two "#" and no zero byte,
+// print the ring's entry at every offset.
+TEST(Entry, SmallFilesFollowTheRing)
+{
+	std::mt19937 random(7);
+	const std::size_t lengths[] = {2, 3, 7, 64, 1000, 2047, 2048, 2049,
+	                               3000, 4094, 4095};
+	for (std::size_t length : lengths)
+		for (int hashes : {2, 3, 40}) {
+			if (static_cast<std::size_t>(hashes) > length)
+				continue;
+			std::string file(length, 'a');
+			for (char &c : file)
+				c = "ab\r\n %"[random() % 6];
+			for (int h = 0; h < hashes;) {
+				char &c = file[random() % length];
+				if (c != '#') {
+					c = '#';
+					++h;
+				}
+			}
+			int fd = memfile(file);
+			for (std::size_t o = 0; o < length; ++o)
+				ASSERT_EQ(pick(fd, static_cast<std::int64_t>(o)),
+				          ringentry(file, o))
+					<< length << " bytes, " << hashes << " #, at " << o;
+			close(fd);
+		}
+}
+
+// Two neighbours of 4095 bytes together fit the window; of 4096, the
+// second loses its last byte when the window starts right after the "#"
+// in front of the first.
+TEST(Entry, NeighboursAtTheWindowsSize)
+{
+	for (std::size_t together : {4095u, 4096u}) {
+		std::string second(together - 2000, 'b');
+		second.back() = 'z';
+		std::string file = "#" + std::string(2000, 'a') + "#" + second +
+		                   "#" + std::string(5000, 'c') + "#tail";
+		std::string printed = pick(file, 1);
+		if (together == 4095)
+			EXPECT_EQ(printed, second);
+		else
+			EXPECT_EQ(printed, second.substr(0, second.size() - 1));
+	}
+}
+
+TEST(Entry, WindowNearTheEndOfALargeFileWraps)
+{
+	std::string file = "head#one#" + std::string(10000, 'm') + "#tail";
+	std::int64_t last = static_cast<std::int64_t>(file.rfind('#'));
+	EXPECT_EQ(pick(file, last), "tailhead");
+	EXPECT_EQ(pick(file, last + 1), "one");
+	EXPECT_EQ(pick(file, last - 100), "tailhead");
+	EXPECT_EQ(pick(file, static_cast<std::int64_t>(file.size()) - 1), "one");
+}
+
+TEST(Entry, ZeroBytesEndTheWindowsText)
+{
+	using namespace std::string_literals;
+	std::string file = "#AB#C\0D#E#"s;
+	struct {
+		std::int64_t offset;
+		std::string_view printed;
+	} cases[] = {
+		{0, "AB"}, {1, "C"}, {3, "C"}, {4, ""}, {5, ""}, {6, "E"}, {8, ""},
+	};
+	for (auto c : cases)
+		EXPECT_EQ(pick(file, c.offset), c.printed) << "at " << c.offset;
+}
+
+TEST(Entry, FewerThanTwoHashes)
+{
+	// One "#": up to it, the window runs on into the file's second copy and
+	// stops at the same "#"; past it, only the bytes after it remain.
+	const std::string_view printed[] = {"cdab", "cdab", "cdab", "cd", "cd"};
+	for (std::int64_t o = 0; o < 5; ++o) {
+		EXPECT_EQ(pick("ab#cd", o), printed[o]) << "at " << o;
+		EXPECT_EQ(pick("hello", o), "") << "at " << o;
+	}
+}
+
+TEST(Entry, EmptyFileGivesAnEmptyWindow)
+{
+	EXPECT_EQ(pick("", 0), "");
+}
+
+TEST(Entry, FailedFirstReadIsReported)
+{
+	std::array<char, windowsize + 1> buffer{};
+	EXPECT_EQ(fillwindow(-1, 0, buffer), -1);
+	int folder = open("/", O_RDONLY | O_DIRECTORY);
+	EXPECT_EQ(fillwindow(folder, 0, buffer), -1);
+	close(folder);
+}
+
+} // namespace
