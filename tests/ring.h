@@ -19,3 +19,20 @@ inline std::string ringentry(std::string_view file, std::size_t offset)
 		entry += file[j % n];
 	return entry;
 }
+
+// The entry a run prints from any file at all: the window is the 4096 bytes
+// from offset on, going on at the file's start (at most once round), its
+// text ends at its first zero byte, and the entry lies between its first
+// two "#".
+inline std::string windowentry(std::string_view file, std::size_t offset)
+{
+	std::string window(file.substr(offset, 4096));
+	if (window.size() < 4096)
+		window += file.substr(0, 4096 - window.size());
+	window = window.substr(0, window.find('\0'));
+	std::size_t first = window.find('#');
+	if (first == std::string::npos)
+		return "";
+	std::string rest = window.substr(first + 1);
+	return rest.substr(0, rest.find('#'));
+}

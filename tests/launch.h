@@ -1,0 +1,224 @@
+// Runs the built program as a user runs it, from a temporary tree, and
+// captures what it does.
+#pragma once
+
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "offset.h"
+#include "ring.h"
+
+namespace fs = std::filesystem;
+
+struct Result {
+	std::string out, err;
+	int status = -1; // the exit status, or 128 + the signal that ended it
+};
+
+// Where the run's standard output goes.
+enum class Output { capture, file, closed, brokenpipe, ignoredpipe };
+
+struct Launch {
+	std::string program{};           // what is executed: a path, or a name for PATH
+	std::vector<std::string> args{}; // after argv[0]
+	fs::path cwd = "/";
+	std::string path{};              // PATH, for a start by name
+	Output output = Output::capture;
+	std::string stdout_to{};         // the file, for Output::file
+};
+
+inline std::string slurp(const fs::path &file)
+{
+	std::ifstream in(file, std::ios::binary);
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+inline void spit(const fs::path &file, std::string_view bytes)
+{
+	std::ofstream(file, std::ios::binary).write(bytes.data(),
+	                                            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every name and size below root, to show that a run leaves the tree alone.
+inline std::string listing(const fs::path &root)
+{
+	std::string all;
+	for (auto &e : fs::recursive_directory_iterator(root)) {
+		all += e.path().string();
+		if (fs::is_regular_file(e.symlink_status()))
+			all.append(" ").append(std::to_string(e.file_size()));
+		all += '\n';
+	}
+	return all;
+}
+
+// A collection of entries of every length up to a few lines, "#" at the
+// start only, as a user would write it.
+inline std::string collection(std::string_view name)
+{
+	std::string file;
+	for (int i = 0; i < 300; ++i) {
+		file.append("#").append(name).append(" ").append(std::to_string(i));
+		file += std::string(static_cast<std::size_t>(i % 23) * 7, i % 2 ? 'x' : ' ');
+		file += i % 5 ? "\n" : "\r\nsecond line\n";
+	}
+	return file;
+}
+
+// Makes datafile a sparse file of zero bytes, length long, with an entry
+// "E<offset>" planted wherever a run of the next minutes lands.
+inline void plantsparse(const fs::path &datafile, std::int64_t length)
+{
+	int fd = open(datafile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	ASSERT_GE(fd, 0);
+	ASSERT_EQ(ftruncate(fd, length), 0);
+	std::time_t now = std::time(nullptr);
+	for (std::time_t t = now - 5; t < now + 120; ++t) {
+		seed(static_cast<std::uint16_t>(t));
+		std::int64_t offset = drawoffset(length);
+		std::string entry = "#E" + std::to_string(offset) + "#";
+		ASSERT_EQ(pwrite(fd, entry.data(), entry.size(), offset),
+		          static_cast<ssize_t>(entry.size()));
+	}
+	close(fd);
+}
+
+// A temporary tree root/a%s%n b.x/bin.d/adagifer, with a copy of the
+// built program: dots, a space and printf directives in its folders.
+class Run : public testing::Test {
+protected:
+	fs::path root, bin, capture;
+
+	void SetUp() override
+	{
+		std::string base = (fs::temp_directory_path() / "run.XXXXXX").string();
+		root = mkdtemp(base.data());
+		capture = root / "capture";
+		fs::create_directories(capture);
+		bin = root / "a%s%n b.x" / "bin.d";
+		fs::create_directories(bin);
+		fs::copy_file(ADAGIFER, bin / "adagifer");
+	}
+
+	void TearDown() override { fs::remove_all(root); }
+
+	Result run(const Launch &l)
+	{
+		std::vector<std::string> words{l.program};
+		words.insert(words.end(), l.args.begin(), l.args.end());
+		std::vector<char *> argv;
+		for (auto &w : words)
+			argv.push_back(w.data());
+		argv.push_back(nullptr);
+		// posix_spawnp searches the PATH of the caller.
+		std::string path = "PATH=" + l.path;
+		char *envp[] = {path.data(), nullptr};
+		std::string ownpath = getenv("PATH") ? getenv("PATH") : "";
+		setenv("PATH", l.path.c_str(), 1);
+
+		fs::path out = l.output == Output::file ? fs::path(l.stdout_to) : capture / "out";
+		fs::path err = capture / "err";
+		int pipefd[2] = {-1, -1};
+		posix_spawn_file_actions_t fa;
+		posix_spawn_file_actions_init(&fa);
+		posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+		switch (l.output) {
+		case Output::capture:
+		case Output::file:
+			posix_spawn_file_actions_addopen(&fa, 1, out.c_str(),
+			                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			break;
+		case Output::closed:
+			posix_spawn_file_actions_addclose(&fa, 1);
+			break;
+		case Output::brokenpipe:
+		case Output::ignoredpipe:
+			// The reader has gone before the run starts.
+			EXPECT_EQ(pipe(pipefd), 0);
+			close(pipefd[0]);
+			posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
+			break;
+		}
+		posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addchdir_np(&fa, l.cwd.c_str());
+
+		// SIGPIPE as a shell leaves it, or ignored, as some parents do.
+		posix_spawnattr_t attr;
+		posix_spawnattr_init(&attr);
+		sigset_t pipeset;
+		sigemptyset(&pipeset);
+		sigaddset(&pipeset, SIGPIPE);
+		if (l.output == Output::ignoredpipe)
+			signal(SIGPIPE, SIG_IGN);
+		else {
+			posix_spawnattr_setsigdefault(&attr, &pipeset);
+			posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+		}
+
+		std::string before = listing(bin.parent_path());
+		pid_t pid;
+		int rc = l.path.empty()
+		                 ? posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp)
+		                 : posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp);
+		posix_spawn_file_actions_destroy(&fa);
+		posix_spawnattr_destroy(&attr);
+		signal(SIGPIPE, SIG_DFL);
+		if (pipefd[1] >= 0)
+			close(pipefd[1]);
+		setenv("PATH", ownpath.c_str(), 1);
+		EXPECT_EQ(rc, 0) << l.program;
+		Result r;
+		int status;
+		if (rc != 0 || waitpid(pid, &status, 0) != pid)
+			return r;
+		r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		if (l.output == Output::capture)
+			r.out = slurp(out);
+		r.err = slurp(err);
+		EXPECT_EQ(listing(bin.parent_path()), before) << "the run changed the tree";
+		return r;
+	}
+
+	// Runs until the clock shows one second before and after, and checks
+	// that it printed expected(offset) for the offset of that second's seed
+	// in a file of length bytes.
+	void expectentry(const Launch &l, std::int64_t length,
+	                 const std::function<std::string(std::int64_t)> &expected)
+	{
+		for (int tries = 0; tries < 10; ++tries) {
+			std::time_t before = std::time(nullptr);
+			Result r = run(l);
+			if (std::time(nullptr) != before)
+				continue;
+			seed(static_cast<std::uint16_t>(before));
+			EXPECT_EQ(r.out, expected(drawoffset(length))) << l.program;
+			EXPECT_EQ(r.status, 0) << l.program;
+			EXPECT_EQ(r.err, "") << l.program;
+			return;
+		}
+		ADD_FAILURE() << "the clock never held still for a run";
+	}
+
+	// The same, for a well-formed file held in memory.
+	void expectentry(const Launch &l, std::string_view file)
+	{
+		expectentry(l, static_cast<std::int64_t>(file.size()), [file](std::int64_t offset) {
+			return ringentry(file, static_cast<std::size_t>(offset));
+		});
+	}
+};
