@@ -11,6 +11,7 @@ std::string programpath(const char *argv0)
 {
 	// The kernel keeps the name this exec was given, which a PATH search
 	// turns into a full path; argv[0] would hold only what the caller chose.
+	// NOLINTNEXTLINE(performance-no-int-to-ptr): the address comes as an integer.
 	auto execfn = reinterpret_cast<const char *>(getauxval(AT_EXECFN));
 	if (execfn != nullptr)
 		return execfn;

@@ -70,6 +70,8 @@ const DataCase datacases[] = {
 	{"crlf", [](const fs::path &p) { spit(p, repeated("#line\r\n", 500)); }, DataCase::window},
 };
 
+void PrintTo(const DataCase &c, std::ostream *os) { *os << c.name; }
+
 class DataFile : public Run, public testing::WithParamInterface<DataCase> {};
 
 TEST_P(DataFile, EndsAsItMust)
@@ -129,6 +131,8 @@ const PathCase pathcases[] = {
 	{"long2000", repeated(std::string(199, 'd') + ".e/", 10)},
 };
 
+void PrintTo(const PathCase &c, std::ostream *os) { *os << c.name; }
+
 class ProgramPath : public Run, public testing::WithParamInterface<PathCase> {};
 
 TEST_P(ProgramPath, FindsItsDataFileBesideIt)
@@ -164,6 +168,8 @@ const OutputCase outputcases[] = {
 	{"brokenpipe", Output::brokenpipe, "", 128 + SIGPIPE},
 	{"brokenpipe_sigpipeignored", Output::ignoredpipe, "", 1},
 };
+
+void PrintTo(const OutputCase &c, std::ostream *os) { *os << c.name; }
 
 class Outputs : public Run, public testing::WithParamInterface<OutputCase> {};
 

@@ -128,7 +128,8 @@ protected:
 		// posix_spawnp searches the PATH of the caller.
 		std::string path = "PATH=" + l.path;
 		char *envp[] = {path.data(), nullptr};
-		std::string ownpath = getenv("PATH") ? getenv("PATH") : "";
+		const char *own = getenv("PATH");
+		std::string ownpath = own != nullptr ? own : "";
 		setenv("PATH", l.path.c_str(), 1);
 
 		fs::path out = l.output == Output::file ? fs::path(l.stdout_to) : capture / "out";
