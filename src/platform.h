@@ -15,6 +15,9 @@ std::string programpath(const char *argv0);
 // waiting on it; -1 on failure.
 int openfile(const std::string &path);
 
+// Closes a file that openfile opened.
+void closefile(int handle);
+
 // The length in bytes of the open file, or -1 when it is not a regular file.
 std::int64_t filelength(int handle);
 

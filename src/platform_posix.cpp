@@ -25,6 +25,11 @@ int openfile(const std::string &path)
 	return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+void closefile(int handle)
+{
+	close(handle);
+}
+
 std::int64_t filelength(int handle)
 {
 	struct stat st;

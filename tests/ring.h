@@ -20,16 +20,21 @@ inline std::string ringentry(std::string_view file, std::size_t offset)
 	return entry;
 }
 
-// The entry a run prints from any file at all: the window is the 4096 bytes
-// from offset on, going on at the file's start (at most once round), its
-// text ends at its first zero byte, and the entry lies between its first
-// two "#".
-inline std::string windowentry(std::string_view file, std::size_t offset)
+// The text of the window a run reads from any file at all: the 4096 bytes
+// from offset on, going on at the file's start (at most once round), up to
+// the first zero byte.
+inline std::string windowtext(std::string_view file, std::size_t offset)
 {
 	std::string window(file.substr(offset, 4096));
 	if (window.size() < 4096)
 		window += file.substr(0, 4096 - window.size());
-	window = window.substr(0, window.find('\0'));
+	return window.substr(0, window.find('\0'));
+}
+
+// The entry a run prints from any file: between the window's first two "#".
+inline std::string windowentry(std::string_view file, std::size_t offset)
+{
+	std::string window = windowtext(file, offset);
 	std::size_t first = window.find('#');
 	if (first == std::string::npos)
 		return "";
