@@ -281,7 +281,7 @@ static int check(const char *path, bool showtable, bool quiet)
 {
 	File f{.path = path, .handle = openfile(path), .length = 0, .entries = {}};
 	const char *why = nullptr;
-	if (f.handle >= 0 && (f.length = filelength(f.handle)) < 0)
+	if (f.handle >= 0 && (f.length = filesize(f.handle)) < 0)
 		why = "not a regular file";
 	else if (f.handle < 0 || !scan(f) || !runseeds(f))
 		why = std::strerror(errno);

@@ -25,7 +25,7 @@ int main(int, char **argv)
 		return fail("Can't open data file ", datafile);
 
 	seed(static_cast<std::uint16_t>(clockseconds()));
-	std::int64_t length = filelength(handle);
+	std::int64_t length = filesize(handle);
 	if (length < 0)
 		return fail("Can't read from data file ", datafile);
 	std::int64_t offset = drawoffset(length);

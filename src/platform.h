@@ -19,7 +19,7 @@ int openfile(const std::string &path);
 void closefile(int handle);
 
 // The length in bytes of the open file, or -1 when it is not a regular file.
-std::int64_t filelength(int handle);
+std::int64_t filesize(int handle);
 
 // Reads up to into.size() bytes from the file at offset: the count read,
 // 0 at the file's end, -1 on failure.

@@ -30,7 +30,7 @@ void closefile(int handle)
 	close(handle);
 }
 
-std::int64_t filelength(int handle)
+std::int64_t filesize(int handle)
 {
 	struct stat st;
 	if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode))

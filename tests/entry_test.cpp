@@ -1,25 +1,46 @@
 #include "entry.h"
 
 #include <array>
-#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <random>
-#include <sys/mman.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
+#include "platform.h"
 #include "ring.h"
 
 namespace {
 
-// An in-memory regular file holding bytes.
-int memfile(std::string_view bytes)
+// A regular file holding bytes, open for reading as a run opens it, and
+// gone once closed.
+struct File {
+	std::filesystem::path path;
+	int fd;
+	~File()
+	{
+		closefile(fd);
+		std::filesystem::remove(path);
+	}
+};
+
+File memfile(std::string_view bytes)
 {
-	int fd = memfd_create("data", MFD_CLOEXEC);
+	static int count;
+	// Named for the test, which may run beside the others.
+	auto path = std::filesystem::temp_directory_path() /
+	            (std::string("entry_test.") +
+	             testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+	             std::to_string(++count) + ".DAT");
+	std::ofstream(path, std::ios::binary)
+		.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	int fd = openfile(path.string());
 	EXPECT_GE(fd, 0);
-	EXPECT_EQ(write(fd, bytes.data(), bytes.size()),
-	          static_cast<ssize_t>(bytes.size()));
-	return fd;
+	return {path, fd};
 }
 
 // What a run prints when it draws offset on the open file.
@@ -32,10 +53,8 @@ std::string pick(int fd, std::int64_t offset)
 
 std::string pick(std::string_view file, std::int64_t offset)
 {
-	int fd = memfile(file);
-	std::string entry = pick(fd, offset);
-	close(fd);
-	return entry;
+	File f = memfile(file);
+	return pick(f.fd, offset);
 }
 
 TEST(DataPath, ReplacesTheFileNamesExtension)
@@ -97,12 +116,11 @@ TEST(Entry, SmallFilesFollowTheRing)
 					++h;
 				}
 			}
-			int fd = memfile(file);
+			File f = memfile(file);
 			for (std::size_t o = 0; o < length; ++o)
-				ASSERT_EQ(pick(fd, static_cast<std::int64_t>(o)),
+				ASSERT_EQ(pick(f.fd, static_cast<std::int64_t>(o)),
 				          ringentry(file, o))
 					<< length << " bytes, " << hashes << " #, at " << o;
-			close(fd);
 		}
 }
 
@@ -168,9 +186,11 @@ TEST(Entry, FailedFirstReadIsReported)
 {
 	std::array<char, windowsize + 1> buffer{};
 	EXPECT_EQ(fillwindow(-1, 0, buffer), -1);
+#ifndef _WIN32
 	int folder = open("/", O_RDONLY | O_DIRECTORY);
 	EXPECT_EQ(fillwindow(folder, 0, buffer), -1);
 	close(folder);
+#endif
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <io.h>
+#include <vector>
+#include <windows.h>
+
+// Paths are UTF-8 inside the program and UTF-16 at the system's calls.
+static std::string narrow(const std::wstring &wide)
+{
+	int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+	                            nullptr, 0, nullptr, nullptr);
+	std::string text(static_cast<std::size_t>(n), '\0');
+	WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+	                    nullptr, nullptr);
+	return text;
+}
+
+static std::wstring widen(const std::string &text)
+{
+	int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+	                            nullptr, 0);
+	std::wstring wide(static_cast<std::size_t>(n), L'\0');
+	MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+	return wide;
+}
+
+std::string programpath(const char *argv0)
+{
+	// The module's file name is the program file's full path, drive and
+	// folder included; it has no fixed limit, so grow until it fits.
+	std::vector<wchar_t> name(MAX_PATH);
+	for (;;) {
+		DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+		if (n == 0)
+			return argv0 != nullptr ? argv0 : "";
+		if (n < name.size())
+			return narrow(std::wstring(name.data(), n));
+		name.resize(name.size() * 2);
+	}
+}
+
+int openfile(const std::string &path)
+{
+	// Read-only, shared with other readers; a folder is refused here.
+	HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (h == INVALID_HANDLE_VALUE) {
+		DWORD why = GetLastError();
+		errno = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ENOENT
+		        : why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION ? EACCES
+		                                                                     : EIO;
+		return -1;
+	}
+	int handle = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+	if (handle < 0)
+		CloseHandle(h);
+	return handle;
+}
+
+void closefile(int handle)
+{
+	_close(handle);
+}
+
+static HANDLE systemhandle(int handle)
+{
+	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
+	return handle < 0 ? INVALID_HANDLE_VALUE
+	                  : reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+}
+
+std::int64_t filesize(int handle)
+{
+	HANDLE h = systemhandle(handle);
+	LARGE_INTEGER size;
+	if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size))
+		return -1;
+	return size.QuadPart;
+}
+
+long readat(int handle, std::int64_t offset, std::span<char> into)
+{
+	OVERLAPPED at{};
+	at.Offset = static_cast<DWORD>(offset & 0xffffffff);
+	at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+	DWORD got = 0;
+	if (ReadFile(systemhandle(handle), into.data(), static_cast<DWORD>(into.size()), &got, &at))
+		return static_cast<long>(got);
+	if (GetLastError() == ERROR_HANDLE_EOF)
+		return 0;
+	errno = EIO;
+	return -1;
+}
+
+std::int64_t clockseconds()
+{
+	return std::time(nullptr);
+}
+
+bool writeout(std::string_view text)
+{
+	// Standard output is a text stream: the C runtime turns each LF into
+	// CR LF on the way out, and changes nothing else.
+	while (!text.empty()) {
+		int n = _write(1, text.data(), static_cast<unsigned>(text.size()));
+		if (n <= 0)
+			return false;
+		text.remove_prefix(static_cast<std::size_t>(n));
+	}
+	return true;
+}

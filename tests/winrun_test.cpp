@@ -1,0 +1,226 @@
+// The Windows programs, run as a console user runs them, from temporary
+// trees: standard output to a file, the exit code, nothing else.
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "offset.h"
+#include "ring.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+	std::string out, err;
+	DWORD status = 99;
+};
+
+std::string slurp(const fs::path &file)
+{
+	std::ifstream in(file, std::ios::binary);
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+void spit(const fs::path &file, std::string_view bytes)
+{
+	std::ofstream(file, std::ios::binary).write(bytes.data(),
+	                                            static_cast<std::streamsize>(bytes.size()));
+}
+
+// A path as the build gave it, "/..." under Wine, as Windows names it.
+fs::path native(std::string path)
+{
+	if (path.starts_with("/"))
+		path = "Z:" + path;
+	return fs::path(path).make_preferred();
+}
+
+// Every LF as CR LF: what a text stream makes of bytes on the way out.
+std::string crlf(std::string_view text)
+{
+	std::string out;
+	for (char c : text) {
+		if (c == '\n')
+			out += '\r';
+		out += c;
+	}
+	return out;
+}
+
+// A collection with LF and CR LF line ends.
+std::string collection()
+{
+	std::string file;
+	for (int i = 0; i < 200; ++i) {
+		file += "#entry " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 17) * 5, '=');
+		file += i % 4 ? "\n" : "\r\nsecond line\n";
+	}
+	return file;
+}
+
+class WinRun : public testing::Test {
+protected:
+	fs::path root, bin;
+
+	void SetUp() override
+	{
+		root = fs::current_path() /
+		       ("winrun." + std::to_string(GetCurrentProcessId()) + "." +
+		        testing::UnitTest::GetInstance()->current_test_info()->name());
+		bin = root / "v1.5 tools" / "bin";
+		fs::create_directories(bin);
+		fs::copy_file(native(ADAGIFER), bin / "adagifer.exe");
+	}
+
+	void TearDown() override
+	{
+		std::error_code ignored;
+		fs::remove_all(root, ignored);
+	}
+
+	Result run(const fs::path &program, const std::wstring &args = L"",
+	           const fs::path &cwd = {})
+	{
+		SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+		fs::path outfile = root / "out.txt", errfile = root / "err.txt";
+		HANDLE out = CreateFileW(outfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+		                         FILE_ATTRIBUTE_NORMAL, nullptr);
+		HANDLE err = CreateFileW(errfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+		                         FILE_ATTRIBUTE_NORMAL, nullptr);
+		STARTUPINFOW si{};
+		si.cb = sizeof si;
+		si.dwFlags = STARTF_USESTDHANDLES;
+		si.hStdInput = INVALID_HANDLE_VALUE;
+		si.hStdOutput = out;
+		si.hStdError = err;
+		PROCESS_INFORMATION pi{};
+		std::wstring line = L"\"" + program.wstring() + L"\"" + args;
+		BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+		                              nullptr, cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
+		EXPECT_TRUE(started) << program;
+		Result r;
+		if (started) {
+			WaitForSingleObject(pi.hProcess, INFINITE);
+			GetExitCodeProcess(pi.hProcess, &r.status);
+			CloseHandle(pi.hProcess);
+			CloseHandle(pi.hThread);
+		}
+		CloseHandle(out);
+		CloseHandle(err);
+		r.out = slurp(outfile);
+		r.err = slurp(errfile);
+		return r;
+	}
+
+	// Runs until the clock holds still over a run, and checks that it
+	// printed expected(offset) for that second's offset, every LF as CR LF.
+	template <typename Expected>
+	void expectentry(const fs::path &program, std::int64_t length, Expected expected,
+	                 const fs::path &cwd = {})
+	{
+		for (int tries = 0; tries < 10; ++tries) {
+			std::time_t before = std::time(nullptr);
+			Result r = run(program, L"", cwd);
+			if (std::time(nullptr) != before)
+				continue;
+			seed(static_cast<std::uint16_t>(before));
+			EXPECT_EQ(r.out, crlf(expected(drawoffset(length)))) << program;
+			EXPECT_EQ(r.status, 0u);
+			EXPECT_EQ(r.err, "");
+			return;
+		}
+		ADD_FAILURE() << "the clock never held still for a run";
+	}
+
+	void expectentry(const fs::path &program, const std::string &file, const fs::path &cwd = {})
+	{
+		expectentry(
+			program, static_cast<std::int64_t>(file.size()),
+			[&](std::int64_t offset) { return ringentry(file, static_cast<std::size_t>(offset)); },
+			cwd);
+	}
+};
+
+TEST_F(WinRun, PrintsTheEntryOfItsSecondWithCrLf)
+{
+	std::string data = collection();
+	spit(bin / "adagifer.DAT", data);
+	expectentry(bin / "adagifer.exe", data);
+	expectentry(bin / "adagifer.exe", data, root);
+}
+
+TEST_F(WinRun, FileNamesAreCaseInsensitive)
+{
+	std::string data = collection();
+	spit(bin / "ADAGIFER.DAT", data);
+	expectentry(bin / "adagifer.exe", data);
+}
+
+TEST_F(WinRun, CopiesUnderOtherNamesReadTheirOwnFiles)
+{
+	// Non-ASCII in the folder's and the program's names.
+	fs::path folder = root / L"gr\u00fc\u00dfe \u65e5\u672c";
+	fs::create_directories(folder);
+	fs::copy_file(bin / "adagifer.exe", folder / L"spr\u00fcche.exe");
+	std::string data = collection();
+	spit(folder / L"spr\u00fcche.DAT", data);
+	expectentry(folder / L"spr\u00fcche.exe", data);
+}
+
+TEST_F(WinRun, MessagesNameTheWindowsPath)
+{
+	fs::path program = bin / "adagifer.exe";
+	std::string datafile = (bin / "adagifer.DAT").string();
+	ASSERT_EQ(datafile.find('/'), std::string::npos) << datafile;
+
+	Result r = run(program);
+	EXPECT_EQ(r.out, "Can't open data file " + datafile);
+	EXPECT_EQ(r.status, 1u);
+	EXPECT_EQ(r.err, "");
+
+	// Windows refuses to open a folder as a file.
+	fs::create_directory(bin / "adagifer.DAT");
+	r = run(program);
+	EXPECT_EQ(r.out, "Can't open data file " + datafile);
+	EXPECT_EQ(r.status, 1u);
+}
+
+TEST_F(WinRun, DataFilesPastFourGiB)
+{
+	constexpr std::int64_t length = (std::int64_t{4} << 30) + 12345;
+	fs::path datafile = bin / "adagifer.DAT";
+	spit(datafile, "");
+	fs::resize_file(datafile, static_cast<std::uintmax_t>(length));
+	std::fstream f(datafile, std::ios::binary | std::ios::in | std::ios::out);
+	std::time_t now = std::time(nullptr);
+	for (std::time_t t = now - 5; t < now + 120; ++t) {
+		seed(static_cast<std::uint16_t>(t));
+		std::int64_t offset = drawoffset(length);
+		std::string entry = "#E" + std::to_string(offset) + "\n#";
+		f.seekp(offset);
+		f.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+	}
+	f.close();
+	ASSERT_EQ(fs::file_size(datafile), static_cast<std::uintmax_t>(length));
+	expectentry(bin / "adagifer.exe", length,
+	            [](std::int64_t offset) { return "E" + std::to_string(offset) + "\n"; });
+}
+
+TEST_F(WinRun, TheCheckPassesTheShippedCollection)
+{
+	fs::path check = native(ADAGIFER_CHECK);
+	fs::path collection = check.parent_path() / "adagifer.DAT";
+	Result r = run(check, L" --quiet \"" + collection.wstring() + L"\"");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.status, 0u);
+}
+
+} // namespace
