@@ -115,6 +115,11 @@ static bool runseeds(File &f)
 		std::int64_t hash = (offset + static_cast<std::int64_t>(first)) % f.length;
 		auto e = std::lower_bound(f.entries.begin(), f.entries.end(), hash,
 		                          [](const Entry &x, std::int64_t h) { return x.hash < h; });
+		// A "#" the scan did not see: the file changed under the check.
+		if (e == f.entries.end() || e->hash != hash) {
+			errno = EIO;
+			return false;
+		}
 		++e->seeds;
 		if (static_cast<std::int64_t>(outstring.size()) < e->bytes)
 			++e->cut;
@@ -126,7 +131,8 @@ static bool runseeds(File &f)
 // and other control bytes shown as spaces.
 static std::string firstbytes(const File &f, const Entry &e, std::size_t most)
 {
-	std::string text(static_cast<std::size_t>(std::min<std::int64_t>(e.bytes, static_cast<std::int64_t>(most))), ' ');
+	auto size = std::min(static_cast<std::size_t>(e.bytes), most);
+	std::string text(size, ' ');
 	std::int64_t from = e.hash + 1;
 	long got = from < f.length ? readat(f.handle, from, text) : 0;
 	if (got >= 0 && static_cast<std::size_t>(got) < text.size())

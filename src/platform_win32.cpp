@@ -67,9 +67,10 @@ void closefile(int handle)
 
 static HANDLE systemhandle(int handle)
 {
+	if (handle < 0)
+		return INVALID_HANDLE_VALUE;
 	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
-	return handle < 0 ? INVALID_HANDLE_VALUE
-	                  : reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+	return reinterpret_cast<HANDLE>(_get_osfhandle(handle));
 }
 
 std::int64_t filesize(int handle)

@@ -210,8 +210,9 @@ TEST_F(WinRun, DataFilesPastFourGiB)
 	}
 	f.close();
 	ASSERT_EQ(fs::file_size(datafile), static_cast<std::uintmax_t>(length));
-	expectentry(bin / "adagifer.exe", length,
-	            [](std::int64_t offset) { return "E" + std::to_string(offset) + "\n"; });
+	expectentry(bin / "adagifer.exe", length, [](std::int64_t offset) {
+		return std::string("E").append(std::to_string(offset)).append("\n");
+	});
 }
 
 TEST_F(WinRun, TheCheckPassesTheShippedCollection)
