@@ -155,6 +155,8 @@ static std::string words(const File &f, const Entry &e)
 	return "\"" + out + (e.bytes > 40 ? "...\"" : "\"");
 }
 
+// Counts a warning, and prints it as FILE:LINE: or FILE: where lines do
+// not apply.
 static void warn(File &f, std::int64_t line, const std::string &message)
 {
 	++f.warnings;
@@ -166,11 +168,13 @@ static void warn(File &f, std::int64_t line, const std::string &message)
 		std::printf("%s: %s\n", f.path, message.c_str());
 }
 
+// The entry as a warning names it: by its "#" and its first words.
 static std::string named(const File &f, const Entry &e)
 {
 	return "the entry at byte " + std::to_string(e.hash) + " " + words(f, e);
 }
 
+// A count of seeds as odds: "1 in N (P%)", or "never".
 static std::string odds(int count)
 {
 	char text[64];
@@ -246,6 +250,7 @@ static void warnings(File &f)
 		});
 }
 
+// Size, entries, what the seeds print, and the extremes.
 static void summary(File &f)
 {
 	std::printf("%s: %lld bytes, %zu entries", f.path, static_cast<long long>(f.length),
@@ -272,6 +277,7 @@ static void summary(File &f)
 	            named(f, *least).c_str(), odds(least->seeds).c_str());
 }
 
+// One tab-separated row per entry, and the seeds that print nothing.
 static void table(const File &f)
 {
 	std::printf("hash\tbytes\tseeds\tcut\tshare\ttext\n");
