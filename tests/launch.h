@@ -6,10 +6,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "offset.h"
 #include "ring.h"
 
@@ -39,20 +38,6 @@ struct Launch {
 	Output output = Output::capture;
 	std::string stdout_to{};         // the file, for Output::file
 };
-
-inline std::string slurp(const fs::path &file)
-{
-	std::ifstream in(file, std::ios::binary);
-	std::ostringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
-inline void spit(const fs::path &file, std::string_view bytes)
-{
-	std::ofstream(file, std::ios::binary).write(bytes.data(),
-	                                            static_cast<std::streamsize>(bytes.size()));
-}
 
 // Every name and size below root, to show that a run leaves the tree alone.
 inline std::string listing(const fs::path &root)

@@ -3,12 +3,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "offset.h"
 #include "ring.h"
 
@@ -20,20 +20,6 @@ struct Result {
 	std::string out, err;
 	DWORD status = 99;
 };
-
-std::string slurp(const fs::path &file)
-{
-	std::ifstream in(file, std::ios::binary);
-	std::ostringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
-void spit(const fs::path &file, std::string_view bytes)
-{
-	std::ofstream(file, std::ios::binary).write(bytes.data(),
-	                                            static_cast<std::streamsize>(bytes.size()));
-}
 
 // A path as the build gave it, "/..." under Wine, as Windows names it.
 fs::path native(std::string path)
