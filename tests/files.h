@@ -1,11 +1,15 @@
 // Whole files in and out, for the tests that set up and read back trees.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "offset.h"
 
 inline std::string slurp(const std::filesystem::path &file)
 {
@@ -19,4 +23,22 @@ inline void spit(const std::filesystem::path &file, std::string_view bytes)
 {
 	std::ofstream(file, std::ios::binary).write(bytes.data(),
 	                                            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Makes datafile a sparse file of zero bytes, length long, with an entry
+// "E<offset><text>" planted wherever a run of the next minutes lands.
+inline void plantsparse(const std::filesystem::path &datafile, std::int64_t length,
+                        std::string_view text = "")
+{
+	spit(datafile, "");
+	std::filesystem::resize_file(datafile, static_cast<std::uintmax_t>(length));
+	std::fstream f(datafile, std::ios::binary | std::ios::in | std::ios::out);
+	std::time_t now = std::time(nullptr);
+	for (std::time_t t = now - 5; t < now + 120; ++t) {
+		seed(static_cast<std::uint16_t>(t));
+		std::int64_t offset = drawoffset(length);
+		std::string entry = std::string("#E").append(std::to_string(offset)).append(text) + "#";
+		f.seekp(offset);
+		f.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+	}
 }

@@ -65,24 +65,6 @@ inline std::string collection(std::string_view name)
 	return file;
 }
 
-// Makes datafile a sparse file of zero bytes, length long, with an entry
-// "E<offset>" planted wherever a run of the next minutes lands.
-inline void plantsparse(const fs::path &datafile, std::int64_t length)
-{
-	int fd = open(datafile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	ASSERT_GE(fd, 0);
-	ASSERT_EQ(ftruncate(fd, length), 0);
-	std::time_t now = std::time(nullptr);
-	for (std::time_t t = now - 5; t < now + 120; ++t) {
-		seed(static_cast<std::uint16_t>(t));
-		std::int64_t offset = drawoffset(length);
-		std::string entry = "#E" + std::to_string(offset) + "#";
-		ASSERT_EQ(pwrite(fd, entry.data(), entry.size(), offset),
-		          static_cast<ssize_t>(entry.size()));
-	}
-	close(fd);
-}
-
 // A temporary tree root/a%s%n b.x/bin.d/adagifer, with a copy of the
 // built program: dots, a space and printf directives in its folders.
 class Run : public testing::Test {

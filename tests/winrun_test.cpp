@@ -2,7 +2,6 @@
 // trees: standard output to a file, the exit code, nothing else.
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <windows.h>
 
@@ -183,18 +182,7 @@ TEST_F(WinRun, DataFilesPastFourGiB)
 {
 	constexpr std::int64_t length = (std::int64_t{4} << 30) + 12345;
 	fs::path datafile = bin / "adagifer.DAT";
-	spit(datafile, "");
-	fs::resize_file(datafile, static_cast<std::uintmax_t>(length));
-	std::fstream f(datafile, std::ios::binary | std::ios::in | std::ios::out);
-	std::time_t now = std::time(nullptr);
-	for (std::time_t t = now - 5; t < now + 120; ++t) {
-		seed(static_cast<std::uint16_t>(t));
-		std::int64_t offset = drawoffset(length);
-		std::string entry = "#E" + std::to_string(offset) + "\n#";
-		f.seekp(offset);
-		f.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-	}
-	f.close();
+	plantsparse(datafile, length, "\n");
 	ASSERT_EQ(fs::file_size(datafile), static_cast<std::uintmax_t>(length));
 	expectentry(bin / "adagifer.exe", length, [](std::int64_t offset) {
 		return std::string("E").append(std::to_string(offset)).append("\n");
