@@ -96,7 +96,7 @@ static bool scan(File &f)
 // Runs every seed as the picker runs it, and counts what each prints.
 static bool runseeds(File &f)
 {
-	std::array<char, windowsize + 1> buffer{};
+	window buffer{};
 	for (int s = 0; s < seeds; ++s) {
 		seed(static_cast<std::uint16_t>(s));
 		std::int64_t offset = drawoffset(f.length);

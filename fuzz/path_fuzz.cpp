@@ -1,5 +1,9 @@
-// The data file's path, from any program path at all: it ends in ".DAT"
-// and lies in the program's own folder, which it keeps byte for byte.
+// SPDX-License-Identifier: ISC
+// The data file's path, from any program path at all, with either rule for
+// separators (the first byte chooses), against what the rule must give:
+// the program path up to some byte, then ".DAT"; what is dropped is either
+// nothing, where no "." of the path is left without a separator after it,
+// or one "." and the bytes after it, none of them a "." or a separator.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,16 +13,30 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-	std::string_view program(reinterpret_cast<const char *>(data), size);
-	std::string datafile = datapath(program);
+	if (size == 0)
+		return 0;
+	std::string_view separators = data[0] & 1 ? "\\/" : "/";
+	std::string_view program(reinterpret_cast<const char *>(data) + 1, size - 1);
+	std::string into(program.size() + 5, 'x');
+	std::string_view datafile = datapath(datastem(program, separators), into);
 
-	std::size_t slash = program.find_last_of("/\\");
-	std::string_view folder = program.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
-	std::string_view name = program.substr(folder.size());
-	std::string_view rest = std::string_view(datafile).substr(folder.size());
-	if (!datafile.starts_with(folder) || !datafile.ends_with(".DAT") ||
-	    rest.find_first_of("/\\") != std::string_view::npos ||
-	    !name.starts_with(rest.substr(0, rest.size() - 4)))
+	if (datafile.size() < 4 || !datafile.ends_with(".DAT") || into[datafile.size()] != '\0')
+		abort();
+	std::string_view kept = datafile.substr(0, datafile.size() - 4);
+	if (!program.starts_with(kept))
+		abort();
+	std::string_view dropped = program.substr(kept.size());
+	bool separated = true; // every "." so far has a separator after it
+	for (char c : program) {
+		if (c == '.')
+			separated = false;
+		else if (separators.find(c) != std::string_view::npos)
+			separated = true;
+	}
+	if (dropped.empty() ? !separated
+	                    : dropped[0] != '.' ||
+	                              dropped.substr(1).find_first_of(separators) != std::string_view::npos ||
+	                              dropped.substr(1).find('.') != std::string_view::npos)
 		abort();
 	return 0;
 }

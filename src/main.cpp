@@ -1,7 +1,6 @@
+// SPDX-License-Identifier: ISC
 // adagifer: prints one entry, drawn at random, from the "#"-separated data
 // file that lies beside the program.
-#include <array>
-#include <string>
 #include <string_view>
 
 #include "entry.h"
@@ -9,29 +8,33 @@
 #include "platform.h"
 
 // Writes the message with the data file's path; the run then ends with 1.
-static int fail(std::string_view message, const std::string &datafile)
+static int fail(std::string_view message, std::string_view stem)
 {
-	writeout(std::string(message) + datafile);
+	writeout(message);
+	writeout(stem);
+	writeout(".DAT");
 	return 1;
 }
 
 int main(int, char **argv)
 {
-	std::string datafile = datapath(programpath(argv[0]));
-	std::array<char, windowsize + 1> buffer{};
+	static char path[pathmax];
+	static window buffer;
 
-	int handle = openfile(datafile);
+	std::string_view stem = datastem(programpath(argv[0]), pathseparators);
+	std::string_view datafile = datapath(stem, path);
+	int handle = datafile.empty() ? -1 : openfile(datafile.data());
 	if (handle < 0)
-		return fail("Can't open data file ", datafile);
+		return fail("Can't open data file ", stem);
 
 	seed(static_cast<std::uint16_t>(clockseconds()));
 	std::int64_t length = filesize(handle);
 	if (length < 0)
-		return fail("Can't read from data file ", datafile);
+		return fail("Can't read from data file ", stem);
 	std::int64_t offset = drawoffset(length);
 
 	if (fillwindow(handle, offset, buffer) < 0)
-		return fail("Can't read from data file ", datafile);
+		return fail("Can't read from data file ", stem);
 	std::string_view outstring = cutentry(buffer);
 
 	return writeout(outstring) ? 0 : 1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "offset.h"
 
 static std::uint32_t state;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The run's random generator and the byte offset it draws.
 #pragma once
 

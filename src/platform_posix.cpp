@@ -1,28 +1,62 @@
+// SPDX-License-Identifier: ISC
 #include "platform.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
-std::string programpath(const char *argv0)
+std::string_view programpath(const char *argv0)
 {
+#if defined(__linux__)
 	// The kernel keeps the name this exec was given, which a PATH search
 	// turns into a full path; argv[0] would hold only what the caller chose.
 	// NOLINTNEXTLINE(performance-no-int-to-ptr): the address comes as an integer.
 	auto execfn = reinterpret_cast<const char *>(getauxval(AT_EXECFN));
 	if (execfn != nullptr)
 		return execfn;
-	return argv0 != nullptr ? argv0 : "";
+#endif
+	static char found[pathmax];
+	const char *path = getenv("PATH");
+	return argv0 == nullptr ? "" : searchpath(argv0, path != nullptr ? path : "", found);
 }
 
-int openfile(const std::string &path)
+std::string_view searchpath(std::string_view name, std::string_view path, std::span<char> into)
+{
+	if (name.find('/') != std::string_view::npos || name.empty())
+		return name;
+	for (;;) {
+		std::size_t colon = path.find(':');
+		std::string_view folder = path.substr(0, colon);
+		// An empty entry is the current folder, as the shell reads it.
+		std::size_t size = folder.empty() ? name.size() : folder.size() + 1 + name.size();
+		if (size < into.size()) {
+			std::size_t end = folder.copy(into.data(), folder.size());
+			if (!folder.empty())
+				into[end++] = '/';
+			end += name.copy(into.data() + end, name.size());
+			into[end] = '\0';
+			struct stat st;
+			if (stat(into.data(), &st) == 0 && S_ISREG(st.st_mode) &&
+			    access(into.data(), X_OK) == 0)
+				return {into.data(), size};
+		}
+		if (colon == std::string_view::npos)
+			return name;
+		path.remove_prefix(colon + 1);
+	}
+}
+
+int openfile(const char *path)
 {
 	// O_NONBLOCK keeps a FIFO from stalling the open; it does nothing to
 	// a regular file.
-	return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 void closefile(int handle)

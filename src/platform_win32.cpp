@@ -1,52 +1,43 @@
+// SPDX-License-Identifier: ISC
 #include "platform.h"
 
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <io.h>
-#include <vector>
+#include <iterator>
 #include <windows.h>
 
-// Paths are UTF-8 inside the program and UTF-16 at the system's calls.
-static std::string narrow(const std::wstring &wide)
-{
-	int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-	                            nullptr, 0, nullptr, nullptr);
-	std::string text(static_cast<std::size_t>(n), '\0');
-	WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-	                    nullptr, nullptr);
-	return text;
-}
+// Paths are UTF-8 inside the program and UTF-16 at the system's calls; a
+// path has at most 32767 UTF-16 units.
+static wchar_t wide[32768];
 
-static std::wstring widen(const std::string &text)
+std::string_view programpath(const char *argv0)
 {
-	int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-	                            nullptr, 0);
-	std::wstring wide(static_cast<std::size_t>(n), L'\0');
-	MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-	return wide;
-}
-
-std::string programpath(const char *argv0)
-{
+	static char name[pathmax];
 	// The module's file name is the program file's full path, drive and
-	// folder included; it has no fixed limit, so grow until it fits.
-	std::vector<wchar_t> name(MAX_PATH);
-	for (;;) {
-		DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-		if (n == 0)
-			return argv0 != nullptr ? argv0 : "";
-		if (n < name.size())
-			return narrow(std::wstring(name.data(), n));
-		name.resize(name.size() * 2);
-	}
+	// folder included.
+	DWORD n = GetModuleFileNameW(nullptr, wide, static_cast<DWORD>(std::size(wide)));
+	int size = n == 0 || n == std::size(wide)
+	                   ? 0
+	                   : WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), name,
+	                                         static_cast<int>(sizeof name), nullptr, nullptr);
+	if (size == 0)
+		return argv0 != nullptr ? argv0 : "";
+	return {name, static_cast<std::size_t>(size)};
 }
 
-int openfile(const std::string &path)
+int openfile(const char *path)
 {
-	// Read-only, shared with other readers; a folder is refused here.
-	HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide,
+	                        static_cast<int>(std::size(wide))) == 0) {
+		errno = ENOENT;
+		return -1;
+	}
+	// Read-only, and shared with writers and deleters: an editor saving the
+	// collection meanwhile never fails for it. A folder is refused here.
+	HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (h == INVALID_HANDLE_VALUE) {
 		DWORD why = GetLastError();
 		errno = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ENOENT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "entry.h"
 
 #include <array>
@@ -38,7 +39,7 @@ File memfile(std::string_view bytes)
 	             std::to_string(++count) + ".DAT");
 	std::ofstream(path, std::ios::binary)
 		.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-	int fd = openfile(path.string());
+	int fd = openfile(path.string().c_str());
 	EXPECT_GE(fd, 0);
 	return {path, fd};
 }
@@ -46,7 +47,7 @@ File memfile(std::string_view bytes)
 // What a run prints when it draws offset on the open file.
 std::string pick(int fd, std::int64_t offset)
 {
-	std::array<char, windowsize + 1> buffer{};
+	window buffer{};
 	EXPECT_GE(fillwindow(fd, offset, buffer), 0);
 	return std::string(cutentry(buffer));
 }
@@ -57,27 +58,47 @@ std::string pick(std::string_view file, std::int64_t offset)
 	return pick(f.fd, offset);
 }
 
+// The data file's path as a run derives it, with the given separators.
+std::string pathfor(std::string_view program, std::string_view separators)
+{
+	char into[600];
+	return std::string(datapath(datastem(program, separators), into));
+}
+
 TEST(DataPath, ReplacesTheFileNamesExtension)
 {
+	const std::string deep(300, 'd');
 	struct {
-		std::string_view program, datafile;
+		std::string program, dos, posix;
 	} cases[] = {
-		{"C:\\UTIL\\ADAGIFER.EXE", "C:\\UTIL\\ADAGIFER.DAT"},
-		{"C:\\V1.5\\TOOL", "C:\\V1.5\\TOOL.DAT"},
-		{"C:\\V1.5\\TOOL.EXE", "C:\\V1.5\\TOOL.DAT"},
-		{"./adagifer", "./adagifer.DAT"},
-		{"/home/u/.local/bin/adagifer", "/home/u/.local/bin/adagifer.DAT"},
-		{"/opt/a.b/tool.old.exe", "/opt/a.b/tool.old.DAT"},
-		{"adagifer", "adagifer.DAT"},
-		{"proverbs.", "proverbs.DAT"},
-		{"", ".DAT"},
+		{"C:\\UTIL\\ADAGIFER.EXE", "C:\\UTIL\\ADAGIFER.DAT", "C:\\UTIL\\ADAGIFER.DAT"},
+		// On POSIX a "\\" is part of the name: the last "." is in "V1.5".
+		{"C:\\V1.5\\TOOL", "C:\\V1.5\\TOOL.DAT", "C:\\V1.DAT"},
+		{"C:\\V1.5\\TOOL.EXE", "C:\\V1.5\\TOOL.DAT", "C:\\V1.5\\TOOL.DAT"},
+		{"a/b.c\\d", "a/b.c\\d.DAT", "a/b.DAT"},
+		{"./adagifer", "./adagifer.DAT", "./adagifer.DAT"},
+		{"/opt/a.b/tool.old.exe", "/opt/a.b/tool.old.DAT", "/opt/a.b/tool.old.DAT"},
+		{"/opt/a.b/tool", "/opt/a.b/tool.DAT", "/opt/a.b/tool.DAT"},
+		{"adagifer", "adagifer.DAT", "adagifer.DAT"},
+		{"proverbs.", "proverbs.DAT", "proverbs.DAT"},
+		{"", ".DAT", ".DAT"},
+		{"/" + deep + "/x.y/adagifer", "/" + deep + "/x.y/adagifer.DAT",
+		 "/" + deep + "/x.y/adagifer.DAT"},
 	};
-	for (auto c : cases)
-		EXPECT_EQ(datapath(c.program), c.datafile) << c.program;
+	for (auto &c : cases) {
+		EXPECT_EQ(pathfor(c.program, "\\/"), c.dos) << c.program;
+		EXPECT_EQ(pathfor(c.program, "/"), c.posix) << c.program;
+	}
+}
 
-	std::string deep(300, 'd');
-	EXPECT_EQ(datapath("/" + deep + "/x.y/adagifer"),
-	          "/" + deep + "/x.y/adagifer.DAT");
+TEST(DataPath, APathThatDoesNotFitIsNotCut)
+{
+	char into[10] = "untouched";
+	EXPECT_EQ(datapath("abcd", std::span(into, 9)), "abcd.DAT");
+	EXPECT_EQ(std::string_view(into, 9), std::string_view("abcd.DAT\0", 9));
+	EXPECT_EQ(datapath("abcde", std::span(into, 9)), "");
+	EXPECT_EQ(datapath("", std::span(into, 4)), "");
+	EXPECT_EQ(std::string_view(into, 9), std::string_view("abcd.DAT\0", 9));
 }
 
 TEST(Entry, FiveByteFilesAtEveryOffset)
@@ -184,7 +205,7 @@ TEST(Entry, EmptyFileGivesAnEmptyWindow)
 
 TEST(Entry, FailedFirstReadIsReported)
 {
-	std::array<char, windowsize + 1> buffer{};
+	window buffer{};
 	EXPECT_EQ(fillwindow(-1, 0, buffer), -1);
 #ifndef _WIN32
 	int folder = open("/", O_RDONLY | O_DIRECTORY);

@@ -1,7 +1,7 @@
 // The entry a run should print, walked out on the data file read as a ring:
 // from offset to the first "#" at or after it, then on to the next "#".
 // Holds for files with at least two "#", no zero byte and no two
-// neighbouring entries longer than the window together.
+// neighbouring entries longer than the bytes together.
 #pragma once
 
 #include <cstddef>
@@ -25,19 +25,19 @@ inline std::string ringentry(std::string_view file, std::size_t offset)
 // the first zero byte.
 inline std::string windowtext(std::string_view file, std::size_t offset)
 {
-	std::string window(file.substr(offset, 4096));
-	if (window.size() < 4096)
-		window += file.substr(0, 4096 - window.size());
-	return window.substr(0, window.find('\0'));
+	std::string bytes(file.substr(offset, 4096));
+	if (bytes.size() < 4096)
+		bytes += file.substr(0, 4096 - bytes.size());
+	return bytes.substr(0, bytes.find('\0'));
 }
 
 // The entry a run prints from any file: between the window's first two "#".
 inline std::string windowentry(std::string_view file, std::size_t offset)
 {
-	std::string window = windowtext(file, offset);
-	std::size_t first = window.find('#');
+	std::string bytes = windowtext(file, offset);
+	std::size_t first = bytes.find('#');
 	if (first == std::string::npos)
 		return "";
-	std::string rest = window.substr(first + 1);
+	std::string rest = bytes.substr(first + 1);
 	return rest.substr(0, rest.find('#'));
 }
