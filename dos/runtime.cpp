@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: ISC
+// What a freestanding program still links against: the byte routines the
+// compiler calls on its own, the 64-bit remainder, and the one library hook
+// that std::string_view::substr names.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+void *memcpy(void *to, const void *from, std::size_t n)
+{
+	auto *d = static_cast<unsigned char *>(to);
+	const auto *s = static_cast<const unsigned char *>(from);
+	while (n-- > 0)
+		*d++ = *s++;
+	return to;
+}
+
+void *memset(void *to, int c, std::size_t n)
+{
+	auto *d = static_cast<unsigned char *>(to);
+	while (n-- > 0)
+		*d++ = static_cast<unsigned char>(c);
+	return to;
+}
+
+void *memchr(const void *in, int c, std::size_t n)
+{
+	const auto *s = static_cast<const unsigned char *>(in);
+	for (; n > 0; ++s, --n)
+		if (*s == static_cast<unsigned char>(c))
+			return const_cast<unsigned char *>(s);
+	return nullptr;
+}
+
+std::size_t strlen(const char *s)
+{
+	std::size_t n = 0;
+	while (s[n] != '\0')
+		++n;
+	return n;
+}
+
+// The remainder of n / d, by long division a bit at a time.
+static std::uint64_t remainder(std::uint64_t n, std::uint64_t d)
+{
+	std::uint64_t r = 0;
+	for (int i = 63; i >= 0; --i) {
+		r = r << 1 | (n >> i & 1);
+		if (r >= d)
+			r -= d;
+	}
+	return r;
+}
+
+// The remainder takes the sign of n, as the % operator gives it.
+std::int64_t __moddi3(std::int64_t n, std::int64_t d)
+{
+	auto magnitude = [](std::int64_t x) {
+		return x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+	};
+	std::uint64_t r = remainder(magnitude(n), magnitude(d));
+	return static_cast<std::int64_t>(n < 0 ? 0 - r : r);
+}
+}
+
+namespace std {
+// substr past the end: the core never asks for it; end the run with 255.
+[[noreturn]] void __throw_out_of_range_fmt(const char *, ...)
+{
+	asm volatile("movw $0x4cff, %ax\n\tint $0x21");
+	__builtin_unreachable();
+}
+} // namespace std
