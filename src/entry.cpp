@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: ISC
 #include "entry.h"
 
+#include <algorithm>
+
 #include "platform.h"
 
 std::string_view datastem(std::string_view program, std::string_view separators)
@@ -37,10 +39,9 @@ long fillwindow(int handle, std::int64_t offset, window &buffer)
 		long again = readat(handle, 0, rest);
 		rest = rest.subspan(again > 0 ? static_cast<std::size_t>(again) : 0);
 	}
-	for (char &c : rest)
-		c = '\0';
+	std::fill(rest.begin(), rest.end(), '\0');
 	// Never filled: the window's text ends here at the latest.
-	buffer[windowsize] = '\0';
+	buffer.back() = '\0';
 	return numread;
 }
 
