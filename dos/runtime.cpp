@@ -54,6 +54,7 @@ static std::uint64_t remainder(std::uint64_t n, std::uint64_t d)
 }
 
 // The remainder takes the sign of n, as the % operator gives it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the compiler's name.
 std::int64_t __moddi3(std::int64_t n, std::int64_t d)
 {
 	auto magnitude = [](std::int64_t x) {
@@ -64,8 +65,11 @@ std::int64_t __moddi3(std::int64_t n, std::int64_t d)
 }
 }
 
+// NOLINTNEXTLINE(cert-dcl58-cpp): the library's hook lives in std.
 namespace std {
 // substr past the end: the core never asks for it; end the run with 255.
+// The name and the signature are the library's.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cert-dcl50-cpp)
 [[noreturn]] void __throw_out_of_range_fmt(const char *, ...)
 {
 	asm volatile("movw $0x4cff, %ax\n\tint $0x21");

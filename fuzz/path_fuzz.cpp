@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: ISC
 // The data file's path, from any program path at all, with either rule for
-// separators (the first byte chooses), against what the rule must give:
-// the program path up to some byte, then ".DAT"; what is dropped is either
-// nothing, where no "." of the path is left without a separator after it,
-// or one "." and the bytes after it, none of them a "." or a separator.
+// separators (an odd first byte chooses DOS's and Windows', an even one
+// POSIX's), against what the rule must give: the program path up to some
+// byte, then ".DAT"; what is dropped is either nothing, where no "." of
+// the path is left without a separator after it, or one "." and the
+// bytes after it, none of them a "." or a separator.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

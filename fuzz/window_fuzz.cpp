@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The window and the cut, fed any data file at any offset. The first eight
 // bytes of the input choose the offset; the rest is the file, held in
 // memory. Where the file is well formed the entry must follow the ring.
@@ -11,19 +12,7 @@
 #include <unistd.h>
 
 #include "entry.h"
-
-// The entry after the first "#" at or after offset, walked round the file
-// as a ring, one byte at a time.
-static std::string ring(std::string_view file, std::size_t offset)
-{
-	std::size_t n = file.size(), i = offset;
-	while (file[i % n] != '#')
-		++i;
-	std::string entry;
-	while (file[++i % n] != '#')
-		entry += file[i % n];
-	return entry;
-}
+#include "oracle.h"
 
 // At least two "#", no zero byte, and no entry that with the next one is
 // longer than 4095 bytes, counted from one "#" to the one after next.
@@ -76,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	if (outstring.find('#') != std::string_view::npos ||
 	    outstring.find('\0') != std::string_view::npos)
 		abort();
-	if (wellformed(file) && outstring != ring(file, static_cast<std::size_t>(offset)))
+	if (wellformed(file) && outstring != ringentry(file, static_cast<std::size_t>(offset)))
 		abort();
 	return 0;
 }

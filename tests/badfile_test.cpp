@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The built program against data files, program paths and outputs that
 // anyone may have made: one case per row, each with its exact result.
 #include <cstdint>
@@ -38,7 +39,9 @@ std::string longentries(std::size_t length)
 struct DataCase {
 	const char *name;
 	void (*make)(const fs::path &datafile);
-	enum { cantopen, cantread, window } expect;
+	// The messages; nothing printed at any offset; the window's entry.
+	enum { cantopen, cantread, nothing, window } expect;
+	bool asnobody = false; // run by a user whom the file's permissions refuse
 };
 
 const DataCase datacases[] = {
@@ -54,13 +57,13 @@ const DataCase datacases[] = {
 		 spit(p, collection("secret"));
 		 fs::permissions(p, fs::perms::none);
 	 },
-	 DataCase::cantopen},
-	{"empty", [](const fs::path &p) { spit(p, ""); }, DataCase::window},
-	{"nohash", [](const fs::path &p) { spit(p, "just words\n"); }, DataCase::window},
+	 DataCase::cantopen, true},
+	{"empty", [](const fs::path &p) { spit(p, ""); }, DataCase::nothing},
+	{"nohash", [](const fs::path &p) { spit(p, "just words\n"); }, DataCase::nothing},
 	{"onehash", [](const fs::path &p) { spit(p, "one #entry\n"); }, DataCase::window},
 	{"garbage", [](const fs::path &p) { spit(p, garbage(10000)); }, DataCase::window},
-	{"allhash", [](const fs::path &p) { spit(p, std::string(5000, '#')); }, DataCase::window},
-	{"allzero", [](const fs::path &p) { spit(p, std::string(5000, '\0')); }, DataCase::window},
+	{"allhash", [](const fs::path &p) { spit(p, std::string(5000, '#')); }, DataCase::nothing},
+	{"allzero", [](const fs::path &p) { spit(p, std::string(5000, '\0')); }, DataCase::nothing},
 	{"zerosbetween",
 	 [](const fs::path &p) { spit(p, repeated(std::string("#one\n\0#two\n", 11), 300)); },
 	 DataCase::window},
@@ -81,7 +84,7 @@ TEST_P(DataFile, EndsAsItMust)
 	std::string datafile = program + ".DAT";
 	c.make(datafile);
 	Launch l{.program = program};
-	if (std::string_view(c.name) == "unreadable" && geteuid() == 0) {
+	if (c.asnobody && geteuid() == 0) {
 		// Root reads every file: run as nobody, who may walk the tree.
 		fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec |
 		                              fs::perms::others_exec);
@@ -97,10 +100,10 @@ TEST_P(DataFile, EndsAsItMust)
 		return;
 	}
 	Result r = run(l);
-	EXPECT_EQ(r.out, (c.expect == DataCase::cantopen ? "Can't open data file "
-	                                                  : "Can't read from data file ") +
-	                         datafile);
-	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, c.expect == DataCase::nothing    ? ""
+	                 : c.expect == DataCase::cantopen ? "Can't open data file " + datafile
+	                                                  : "Can't read from data file " + datafile);
+	EXPECT_EQ(r.status, c.expect == DataCase::nothing ? 0 : 1);
 	EXPECT_EQ(r.err, "");
 }
 
@@ -156,17 +159,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProgramPath, testing::ValuesIn(pathcases),
 
 struct OutputCase {
 	const char *name;
-	Output output;
 	std::string file;
+	Output output;
 	int status;
 };
 
 const OutputCase outputcases[] = {
-	{"closed", Output::closed, "", 1},
-	{"devfull", Output::file, "/dev/full", 1},
+	{"closed", "", Output::closed, 1},
+	{"devfull", "/dev/full", Output::file, 1},
 	// The reader gone: SIGPIPE ends the run, silently, as it ends any tool.
-	{"brokenpipe", Output::brokenpipe, "", 128 + SIGPIPE},
-	{"brokenpipe_sigpipeignored", Output::ignoredpipe, "", 1},
+	{"brokenpipe", "", Output::brokenpipe, 128 + SIGPIPE},
+	{"brokenpipe_sigpipeignored", "", Output::ignoredpipe, 1},
 };
 
 void PrintTo(const OutputCase &c, std::ostream *os) { *os << c.name; }

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: ISC
 // adagifer-check, run as its users run it: its table against a count made
 // here seed by seed, its warnings for each kind of flawed file, its exit
 // statuses.
 #include <cstdio>
+#include <algorithm>
 #include <map>
 
 #include "launch.h"
@@ -14,10 +16,8 @@ constexpr int seeds = 65536;
 template <typename Pick> int seedsfor(std::int64_t length, Pick pick)
 {
 	int n = 0;
-	for (int s = 0; s < seeds; ++s) {
-		seed(static_cast<std::uint16_t>(s));
-		n += pick(drawoffset(length)) ? 1 : 0;
-	}
+	for (int s = 0; s < seeds; ++s)
+		n += pick(drawnoffset(static_cast<std::uint16_t>(s), length)) ? 1 : 0;
 	return n;
 }
 
@@ -52,8 +52,8 @@ std::string expectedtable(const std::string &file)
 	std::map<std::size_t, int> hits, cut;
 	int nothing = 0;
 	for (int s = 0; s < seeds; ++s) {
-		seed(static_cast<std::uint16_t>(s));
-		auto offset = static_cast<std::size_t>(drawoffset(static_cast<std::int64_t>(n)));
+		auto offset = static_cast<std::size_t>(
+			drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
 		std::size_t first = windowtext(file, offset).find('#');
 		if (first == std::string::npos) {
 			++nothing;
@@ -132,7 +132,7 @@ TEST_F(Check, TablesMatchACountMadeSeedBySeed)
 		{"clean", collection("clean")},
 		// Past 64 KB: more entries than seeds, so most are never printed.
 		{"past64k", entries(200000)},
-		{"zerobyte", "#one\n\0two\n#three\n#four\t\x01\n" + collection("z")},
+		{"zerobyte", std::string("#one\n\0two\n#three\n#four\t\x01\n", 25) + collection("z")},
 		{"cutentries", cutfile + "#d\n"},
 		{"onehash", "only #one entry\n"},
 		{"nohash", "no entries\n"},
@@ -178,10 +178,13 @@ TEST_F(Check, WarnsOfEachFlaw)
 		if (row.find("\t0\t0\t0.000000\t") != std::string::npos && row[0] != '(')
 			never.push_back(row.substr(0, row.find('\t')));
 	ASSERT_GT(never.size(), 10u);
+	auto &neverprinted = *std::find_if(std::begin(cases), std::end(cases), [](auto &c) {
+		return std::string_view(c.name) == "neverprinted";
+	});
 	for (std::size_t i = 0; i < 10; ++i)
-		cases[9].warnings.push_back("the entry at byte " + never[i] + " ");
-	cases[9].warnings.push_back(": and " + std::to_string(never.size() - 10) +
-	                            " more entries never printed");
+		neverprinted.warnings.push_back("the entry at byte " + never[i] + " ");
+	neverprinted.warnings.push_back(": and " + std::to_string(never.size() - 10) +
+	                                " more entries never printed");
 
 	for (auto &c : cases) {
 		std::string path = write(std::string(c.name) + ".DAT", c.file);

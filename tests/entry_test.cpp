@@ -3,7 +3,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -13,7 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
-#include "ring.h"
+#include "files.h"
+#include "oracle.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ File memfile(std::string_view bytes)
 	            (std::string("entry_test.") +
 	             testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
 	             std::to_string(++count) + ".DAT");
-	std::ofstream(path, std::ios::binary)
-		.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	spit(path, bytes);
 	int fd = openfile(path.string().c_str());
 	EXPECT_GE(fd, 0);
 	return {path, fd};

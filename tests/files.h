@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Whole files in and out, for the tests that set up and read back trees.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "offset.h"
+#include "oracle.h"
 
 inline std::string slurp(const std::filesystem::path &file)
 {
@@ -35,8 +36,7 @@ inline void plantsparse(const std::filesystem::path &datafile, std::int64_t leng
 	std::fstream f(datafile, std::ios::binary | std::ios::in | std::ios::out);
 	std::time_t now = std::time(nullptr);
 	for (std::time_t t = now - 5; t < now + 120; ++t) {
-		seed(static_cast<std::uint16_t>(t));
-		std::int64_t offset = drawoffset(length);
+		std::int64_t offset = drawnoffset(static_cast<std::uint16_t>(t), length);
 		std::string entry = std::string("#E").append(std::to_string(offset)).append(text) + "#";
 		f.seekp(offset);
 		f.write(entry.data(), static_cast<std::streamsize>(entry.size()));

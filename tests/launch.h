@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs the built program as a user runs it, from a temporary tree, and
 // captures what it does.
 #pragma once
@@ -16,16 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "clockrun.h"
 #include "files.h"
-#include "offset.h"
-#include "ring.h"
 
 namespace fs = std::filesystem;
-
-struct Result {
-	std::string out, err;
-	int status = -1; // the exit status, or 128 + the signal that ended it
-};
 
 // Where the run's standard output goes.
 enum class Output { capture, file, closed, brokenpipe, ignoredpipe };
@@ -162,24 +157,12 @@ protected:
 		return r;
 	}
 
-	// Runs until the clock shows one second before and after, and checks
-	// that it printed expected(offset) for the offset of that second's seed
+	// Checks that the run prints expected(offset) for its second's offset
 	// in a file of length bytes.
 	void expectentry(const Launch &l, std::int64_t length,
 	                 const std::function<std::string(std::int64_t)> &expected)
 	{
-		for (int tries = 0; tries < 10; ++tries) {
-			std::time_t before = std::time(nullptr);
-			Result r = run(l);
-			if (std::time(nullptr) != before)
-				continue;
-			seed(static_cast<std::uint16_t>(before));
-			EXPECT_EQ(r.out, expected(drawoffset(length))) << l.program;
-			EXPECT_EQ(r.status, 0) << l.program;
-			EXPECT_EQ(r.err, "") << l.program;
-			return;
-		}
-		ADD_FAILURE() << "the clock never held still for a run";
+		expectsecond(l.program, length, [&] { return run(l); }, expected);
 	}
 
 	// The same, for a well-formed file held in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "offset.h"
 
 #include <gtest/gtest.h>

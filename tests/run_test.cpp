@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The built program, run as a user runs it, from temporary trees.
 #include "launch.h"
 

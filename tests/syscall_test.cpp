@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the built program asks of the kernel, traced with strace: one
 // read-only open, at most one window read, one write, and no more calls
 // for a file of 4 GiB than for one of 1 KB.

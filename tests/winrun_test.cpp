@@ -1,24 +1,19 @@
+// SPDX-License-Identifier: ISC
 // The Windows programs, run as a console user runs them, from temporary
 // trees: standard output to a file, the exit code, nothing else.
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "clockrun.h"
 #include "files.h"
-#include "offset.h"
-#include "ring.h"
+#include "platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-	std::string out, err;
-	DWORD status = 99;
-};
 
 // A path as the build gave it, "/..." under Wine, as Windows names it.
 fs::path native(std::string path)
@@ -94,7 +89,9 @@ protected:
 		Result r;
 		if (started) {
 			WaitForSingleObject(pi.hProcess, INFINITE);
-			GetExitCodeProcess(pi.hProcess, &r.status);
+			DWORD status = 0;
+			GetExitCodeProcess(pi.hProcess, &status);
+			r.status = static_cast<int>(status);
 			CloseHandle(pi.hProcess);
 			CloseHandle(pi.hThread);
 		}
@@ -105,24 +102,15 @@ protected:
 		return r;
 	}
 
-	// Runs until the clock holds still over a run, and checks that it
-	// printed expected(offset) for that second's offset, every LF as CR LF.
+	// Checks that a run prints expected(offset) for its second's offset in
+	// a file of length bytes, every LF as CR LF.
 	template <typename Expected>
 	void expectentry(const fs::path &program, std::int64_t length, Expected expected,
 	                 const fs::path &cwd = {})
 	{
-		for (int tries = 0; tries < 10; ++tries) {
-			std::time_t before = std::time(nullptr);
-			Result r = run(program, L"", cwd);
-			if (std::time(nullptr) != before)
-				continue;
-			seed(static_cast<std::uint16_t>(before));
-			EXPECT_EQ(r.out, crlf(expected(drawoffset(length)))) << program;
-			EXPECT_EQ(r.status, 0u);
-			EXPECT_EQ(r.err, "");
-			return;
-		}
-		ADD_FAILURE() << "the clock never held still for a run";
+		expectsecond(
+			program.string(), length, [&] { return run(program, L"", cwd); },
+			[&](std::int64_t offset) { return crlf(expected(offset)); });
 	}
 
 	void expectentry(const fs::path &program, const std::string &file, const fs::path &cwd = {})
@@ -168,14 +156,14 @@ TEST_F(WinRun, MessagesNameTheWindowsPath)
 
 	Result r = run(program);
 	EXPECT_EQ(r.out, "Can't open data file " + datafile);
-	EXPECT_EQ(r.status, 1u);
+	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "");
 
 	// Windows refuses to open a folder as a file.
 	fs::create_directory(bin / "adagifer.DAT");
 	r = run(program);
 	EXPECT_EQ(r.out, "Can't open data file " + datafile);
-	EXPECT_EQ(r.status, 1u);
+	EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(WinRun, DataFilesPastFourGiB)
@@ -189,13 +177,31 @@ TEST_F(WinRun, DataFilesPastFourGiB)
 	});
 }
 
+// A run's handle lets others write and delete the file meanwhile, as an
+// editor saving the collection does.
+TEST_F(WinRun, TheDataFileStaysOpenToWriters)
+{
+	fs::path datafile = bin / "adagifer.DAT";
+	spit(datafile, collection());
+	int handle = openfile(datafile.string().c_str());
+	ASSERT_GE(handle, 0);
+	HANDLE writer = CreateFileW(datafile.c_str(), GENERIC_WRITE,
+	                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	EXPECT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+	if (writer != INVALID_HANDLE_VALUE)
+		CloseHandle(writer);
+	EXPECT_TRUE(DeleteFileW(datafile.c_str())) << GetLastError();
+	closefile(handle);
+}
+
 TEST_F(WinRun, TheCheckPassesTheShippedCollection)
 {
 	fs::path check = native(ADAGIFER_CHECK);
 	fs::path collection = check.parent_path() / "adagifer.DAT";
 	Result r = run(check, L" --quiet \"" + collection.wstring() + L"\"");
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.status, 0u);
+	EXPECT_EQ(r.status, 0);
 }
 
 } // namespace

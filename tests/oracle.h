@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: ISC
+// What a run must print, worked out from the rules of the data file and
+// of the draw as they are written, not as the program does them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The offset a run seeded with seed draws in a file of length bytes: two
+// steps of state = state * 22695477 + 1 (mod 2^32) from state = seed,
+// each giving bits 16 to 30 modulo 32767, as the digits of one number in
+// base 32767, taken modulo the length; 0 for an empty file.
+inline std::int64_t drawnoffset(std::uint16_t seed, std::int64_t length)
+{
+	if (length <= 0)
+		return 0;
+	std::uint64_t state = seed, digits[2];
+	for (auto &digit : digits) {
+		state = (state * 22695477 + 1) % (std::uint64_t{1} << 32);
+		digit = (state >> 16) % 32768 % 32767;
+	}
+	return static_cast<std::int64_t>(digits[0] * 32767 + digits[1]) % length;
+}
+
+// The entry a run should print, walked out on the data file read as a ring:
+// from offset to the first "#" at or after it, then on to the next "#".
+// Holds for files with at least two "#", no zero byte and no two
+// neighbouring entries longer than the window together.
+inline std::string ringentry(std::string_view file, std::size_t offset)
+{
+	std::size_t n = file.size();
+	std::size_t i = offset;
+	while (file[i % n] != '#')
+		++i;
+	std::string entry;
+	for (std::size_t j = i + 1; file[j % n] != '#'; ++j)
+		entry += file[j % n];
+	return entry;
+}
+
+// The window's text for any file at all: of the 4096 bytes from offset on,
+// going on at the file's start, with the file itself at most once more,
+// the bytes before the first zero.
+inline std::string windowtext(std::string_view file, std::size_t offset)
+{
+	std::string bytes = (std::string(file.substr(offset)) + std::string(file)).substr(0, 4096);
+	return bytes.substr(0, bytes.find('\0'));
+}
+
+// What a run prints from any file: the text between the window text's
+// first two "#", or all after the first when there is one, or nothing.
+inline std::string windowentry(std::string_view file, std::size_t offset)
+{
+	std::string text = windowtext(file, offset);
+	std::string entry;
+	int hashes = 0;
+	for (char c : text) {
+		if (c != '#')
+			entry += hashes == 1 ? std::string(1, c) : "";
+		else if (++hashes == 2)
+			break;
+	}
+	return entry;
+}
