@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* The least a process can do for this job: open the file named by its
  * argument, read one 4096-byte window, write it out, exit. No logic. */
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: ISC */
 /* peak PROGRAM [ARG...]: runs the program with its output to /dev/null and
  * prints its peak resident set in KiB, read from the kernel the moment it
  * exits. (The rusage of a child also counts the parent's memory at exec.) */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // adagifer-check: shows the author of a data file what the picker makes of
 // it. Every run is one of 65536 seeds, so it runs the picker's own draw,
 // window and cut for each of them and counts what each entry gets.

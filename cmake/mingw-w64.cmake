@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (the POSIX
 # thread model, which has std::mutex for GoogleTest), into single
 # executables that need no DLL beside them. Where Wine is installed, the
