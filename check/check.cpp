@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check: shows the author of a data file what the picker makes of
 // it. Every run is one of 65536 seeds, so it runs the picker's own draw,
-// window and cut for each of them and counts what each entry gets.
+// window and cut for each of them, then reads the file once and counts
+// what each entry gets. What it keeps grows with the seeds, not the file.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,169 +14,164 @@
 #include <vector>
 
 #include "entry.h"
+#include "fix.h"
 #include "offset.h"
 #include "platform.h"
+#include "scan.h"
 
 constexpr int seeds = 65536;
 // No run starts at or past this byte: the largest offset is 32767^2 - 1.
 constexpr std::int64_t reach = std::int64_t{32767} * 32767;
-// Warnings of one kind past this many are counted, not listed.
-constexpr int listed = 10;
+// Warnings past this many of one kind are counted, not listed.
+constexpr std::size_t listed = 10;
 
 static const char usage[] =
 	"usage: adagifer-check [--table] [--quiet] FILE...\n"
+	"       adagifer-check --fix [--from-percent] FILE\n"
 	"Shows what adagifer makes of each data FILE: for every one of the 65536\n"
 	"seeds a run can have, the entry it prints.\n"
-	"  --table    one tab-separated row per entry, instead of the summary\n"
-	"  --quiet    print only the warnings\n"
-	"  --help     show this text\n"
-	"  --version  show the version\n"
-	"Exit status: 0 no warnings, 1 warnings, 2 a file could not be read.\n";
+	"  --table         one tab-separated row per entry, instead of the summary\n"
+	"                  and the warnings\n"
+	"  --quiet         print only the warnings\n"
+	"  --fix           write FILE in the clean layout to standard output\n"
+	"  --from-percent  with --fix: FILE's entries are separated by lines of \"%\"\n"
+	"  -h, --help      show this text\n"
+	"  --version       show the version\n"
+	"Options may stand anywhere; \"--\" ends them.\n"
+	"Exit status: 0 no warnings; 1 warnings; 2 a file could not be read or\n"
+	"changed while being read, the output could not be written, or the\n"
+	"command line is wrong.\n";
 
-struct Entry {
-	std::int64_t hash;     // offset of the "#" that opens it
-	std::int64_t line;     // line of that "#", from 1
-	std::int64_t bytes{};  // its length on the ring, to the next "#"
-	std::int64_t zero{-1}; // its first zero byte, if any
-	std::int64_t zeroline{};
-	int seeds{}; // seeds whose window opens with its "#"
-	int cut{};   // of those, the runs that print less than all of it
+// The kinds of warning: the name each line carries, what the rest of a
+// kind are called past the listed ones, and whether it sets status 1.
+enum Kind {
+	emptyfile, nohash, onehash, bothends, neitherend, pastreach, byteorder, percentfile,
+	crlf, midline, noend, emptyentry, longentry, zerobyte, neverprinted, kinds
+};
+struct Kindinfo {
+	const char *name, *rest;
+	bool counts;
+};
+static const Kindinfo kindinfo[kinds] = {
+	{"empty-file", "", true},
+	{"no-hash", "", true},
+	{"one-hash", "", false},
+	{"both-ends", "", true},
+	{"neither-end", "", true},
+	{"past-reach", "", true},
+	{"byte-order-mark", "", true},
+	{"percent-file", "", true},
+	{"crlf", "", false},
+	{"mid-line-hash", "\"#\" inside a line", true},
+	{"no-line-end", "entries without a line end", true},
+	{"empty-entry", "empty entries", true},
+	{"long-entry", "long entries", true},
+	{"zero-byte", "entries with a zero byte", true},
+	{"never-printed", "entries never printed", true},
+};
+
+// What one seed's run does: where it starts, the "#" its entry follows
+// (-1 when its window has none) and how much it prints.
+struct Run {
+	std::int64_t offset, hash;
+	std::size_t printed;
+};
+
+// An entry with what the seeds make of it.
+struct Counted {
+	Entry e;
+	int seeds = 0; // runs that print it
+	int cut = 0;   // of those, the runs that print less than all of it
 };
 
 struct File {
-	const char *path;
-	int handle;
-	std::int64_t length;
-	std::vector<Entry> entries; // in file order; the last one wraps round
-	Entry head{0, 1};           // the bytes before the first "#"
-	int nothing{};              // seeds whose window holds no "#" before a zero
-	int silent{};               // seeds that print nothing at all
-	bool show{true}; // whether warnings are printed or only counted
-	int warnings{};
+	const char *path = nullptr;
+	int handle = -1;
+	std::int64_t length = 0;
+	std::vector<Run> byhash, byoffset; // the runs, by the "#" they print after, by offset
+	std::vector<int> nothingupto;      // runs that print nothing, of byoffset[0, i)
+	int nothing = 0;                   // runs that print nothing
+	int nohash = 0;                    // of those, runs whose window holds no "#"
+	std::size_t seen = 0;              // of the "#" the runs print after, those the scan met
+	Layout layout;
+	Entry head;                        // the bytes before the first "#"
+	Entry tail;                        // the bytes after the last one
+	Counted first, second;             // the first two entries
+	Counted before, previous;          // the last two entries taken
+	std::int64_t entries = 0, never = 0, cutshort = 0;
+	Counted shortest, longest, most, least;
+	std::array<std::vector<std::string>, kinds> listed;
+	std::array<std::int64_t, kinds> counted{};
+	bool table = false;
 };
 
-// Finds every "#", and each entry's line and first zero byte, in one pass.
-static bool scan(File &f)
+static std::string plural(std::int64_t n, const char *one, const char *many)
 {
-	std::vector<char> chunk(1 << 20);
-	std::int64_t line = 1;
-	for (std::int64_t at = 0; at < f.length;) {
-		long got = readat(f.handle, at, chunk);
-		if (got <= 0)
-			return false;
-		std::string_view rest(chunk.data(), static_cast<std::size_t>(got));
-		for (;;) {
-			std::size_t hash = rest.find('#');
-			std::string_view part = rest.substr(0, hash);
-			Entry &e = f.entries.empty() ? f.head : f.entries.back();
-			std::size_t zero = e.zero < 0 ? part.find('\0') : std::string_view::npos;
-			if (zero != std::string_view::npos) {
-				e.zero = at + (part.data() - chunk.data()) + static_cast<std::int64_t>(zero);
-				e.zeroline = line + std::count(part.begin(), part.begin() + zero, '\n');
-			}
-			line += std::count(part.begin(), part.end(), '\n');
-			if (hash == std::string_view::npos)
-				break;
-			f.entries.push_back({at + (part.data() - chunk.data()) + static_cast<std::int64_t>(hash), line});
-			rest.remove_prefix(hash + 1);
-		}
-		at += got;
-	}
-	std::size_t k = f.entries.size();
-	for (std::size_t i = 0; i < k; ++i) {
-		std::int64_t next = i + 1 < k ? f.entries[i + 1].hash : f.entries[0].hash + f.length;
-		f.entries[i].bytes = next - f.entries[i].hash - 1;
-	}
-	// The wrap-around entry goes on into the head of the file.
-	if (k > 0 && f.entries.back().zero < 0) {
-		f.entries.back().zero = f.head.zero;
-		f.entries.back().zeroline = f.head.zeroline;
-	}
-	return true;
+	return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Runs every seed as the picker runs it, and counts what each prints.
-static bool runseeds(File &f)
+// Counts a warning, and keeps the first few of each kind to print.
+static void warn(File &f, Kind kind, std::int64_t line, const std::string &message)
 {
-	window buffer{};
-	for (int s = 0; s < seeds; ++s) {
-		seed(static_cast<std::uint16_t>(s));
-		std::int64_t offset = drawoffset(f.length);
-		buffer.fill('\0');
-		if (fillwindow(f.handle, offset, buffer) < 0)
-			return false;
-		std::string_view outstring = cutentry(buffer);
-		if (outstring.empty())
-			++f.silent;
-		// The entry is known by the first "#" of the window's text.
-		std::size_t first = std::string_view(buffer.data()).find('#');
-		if (first == std::string_view::npos) {
-			++f.nothing;
-			continue;
+	if (++f.counted[kind] > static_cast<std::int64_t>(listed))
+		return;
+	std::string text = f.path;
+	if (line > 0)
+		text.append(":").append(std::to_string(line));
+	f.listed[kind].push_back(text.append(": ").append(kindinfo[kind].name).append(": ").append(message));
+}
+
+// A UTF-8 sequence's length at the start of s, or 0 where it is not one.
+static std::size_t utf8(std::string_view s)
+{
+	auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+	std::size_t n = b(0) < 0xc2 ? 0 : b(0) < 0xe0 ? 2 : b(0) < 0xf0 ? 3 : b(0) < 0xf5 ? 4 : 0;
+	if (n == 0 || s.size() < n)
+		return 0;
+	for (std::size_t i = 1; i < n; ++i)
+		if ((b(i) & 0xc0) != 0x80)
+			return 0;
+	// Overlong forms, surrogates and code points past U+10FFFF.
+	if ((n == 3 && b(0) == 0xe0 && b(1) < 0xa0) || (n == 3 && b(0) == 0xed && b(1) >= 0xa0) ||
+	    (n == 4 && b(0) == 0xf0 && b(1) < 0x90) || (n == 4 && b(0) == 0xf4 && b(1) >= 0x90))
+		return 0;
+	return n;
+}
+
+// The entry's first words, for a warning: control bytes as spaces, spaces
+// run together, bytes that are not UTF-8 as \xNN, in quotes.
+static std::string words(const Entry &e)
+{
+	std::string out;
+	std::string_view s = e.start;
+	while (!s.empty()) {
+		auto c = static_cast<unsigned char>(s[0]);
+		std::size_t n = c < 0x80 ? 1 : utf8(s);
+		if (c < 0x20 || c == 0x7f) {
+			if (!out.empty() && out.back() != ' ')
+				out += ' ';
+		} else if (n > 0) {
+			out += s.substr(0, n);
+		} else {
+			char hex[5];
+			std::snprintf(hex, sizeof hex, "\\x%02X", c);
+			out += hex;
+			n = 1;
 		}
-		std::int64_t hash = (offset + static_cast<std::int64_t>(first)) % f.length;
-		auto e = std::lower_bound(f.entries.begin(), f.entries.end(), hash,
-		                          [](const Entry &x, std::int64_t h) { return x.hash < h; });
-		// A "#" the scan did not see: the file changed under the check.
-		if (e == f.entries.end() || e->hash != hash) {
-			errno = EIO;
-			return false;
-		}
-		++e->seeds;
-		if (static_cast<std::int64_t>(outstring.size()) < e->bytes)
-			++e->cut;
+		s.remove_prefix(n);
 	}
-	return true;
-}
-
-// The first bytes of the entry, read round the ring, with tabs, line ends
-// and other control bytes shown as spaces.
-static std::string firstbytes(const File &f, const Entry &e, std::size_t most)
-{
-	auto size = std::min(static_cast<std::size_t>(e.bytes), most);
-	std::string text(size, ' ');
-	std::int64_t from = e.hash + 1;
-	long got = from < f.length ? readat(f.handle, from, text) : 0;
-	if (got >= 0 && static_cast<std::size_t>(got) < text.size())
-		readat(f.handle, 0, std::span(text).subspan(static_cast<std::size_t>(got)));
-	std::replace_if(
-		text.begin(), text.end(),
-		[](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
-	return text;
-}
-
-// The entry's first words, for a warning: spaces run together, in quotes.
-static std::string words(const File &f, const Entry &e)
-{
-	std::string text = firstbytes(f, e, 40), out;
-	for (char c : text)
-		if (c != ' ' || (!out.empty() && out.back() != ' '))
-			out += c;
 	while (!out.empty() && out.back() == ' ')
 		out.pop_back();
-	return "\"" + out + (e.bytes > 40 ? "...\"" : "\"");
+	return "\"" + out + (e.bytes > static_cast<std::int64_t>(startsize) ? "...\"" : "\"");
 }
 
-// Counts a warning, and prints it as FILE:LINE: or FILE: where lines do
-// not apply.
-static void warn(File &f, std::int64_t line, const std::string &message)
+// The entry as a warning names it.
+static std::string named(const Entry &e)
 {
-	++f.warnings;
-	if (!f.show)
-		return;
-	if (line > 0)
-		std::printf("%s:%lld: %s\n", f.path, static_cast<long long>(line), message.c_str());
-	else
-		std::printf("%s: %s\n", f.path, message.c_str());
+	return "the entry at line " + std::to_string(e.line) + " " + words(e);
 }
 
-// The entry as a warning names it: by its "#" and its first words.
-static std::string named(const File &f, const Entry &e)
-{
-	return "the entry at byte " + std::to_string(e.hash) + " " + words(f, e);
-}
-
-// A count of seeds as odds: "1 in N (P%)", or "never".
+// A count of runs as odds: "1 in N (P%)", or "never".
 static std::string odds(int count)
 {
 	char text[64];
@@ -186,165 +182,380 @@ static std::string odds(int count)
 	return text;
 }
 
-// One line per problem; past a few of one kind, a count of the rest.
-static void warnings(File &f)
+static std::string percent(std::int64_t count)
 {
-	if (f.length == 0)
-		return warn(f, 0, "empty file: every run prints nothing");
-	std::size_t k = f.entries.size();
-	if (k == 0)
-		return warn(f, 0, "no \"#\": every run prints nothing");
-	bool begins = f.entries.front().hash == 0, ends = f.entries.back().hash == f.length - 1;
-	if (k == 1)
-		warn(f, f.entries[0].line, "a single \"#\": every run prints the one entry it opens");
-	else if (begins && ends)
-		warn(f, 0, "begins and ends with \"#\": the wrap-around entry is empty, so runs "
-		           "landing in the last entry print nothing");
-	else if (!begins && !ends)
-		warn(f, 0, "neither begins nor ends with \"#\": the last entry and the first are "
-		           "joined into one wrap-around entry");
-	if (f.length > reach)
-		warn(f, 0, "longer than " + std::to_string(reach) + " bytes: no run starts past "
-		           "that byte, so the file's tail is never reached");
-
-	auto each = [&](const char *rest, auto problem, auto message) {
-		int count = 0;
-		for (std::size_t i = 0; i < k; ++i)
-			if (problem(f.entries[i], i) && ++count <= listed)
-				warn(f, f.entries[i].line, message(f.entries[i], i));
-		if (count > listed)
-			warn(f, 0, "and " + std::to_string(count - listed) + " more " + rest);
-	};
-	each(
-		"empty entries",
-		[&](const Entry &e, std::size_t i) {
-			bool wrapempty = i == k - 1 && begins && ends;
-			return e.bytes == 0 && k > 1 && !wrapempty;
-		},
-		[&](const Entry &e, std::size_t) { return "empty entry at byte " + std::to_string(e.hash); });
-	auto pair = [&](const Entry &e, std::size_t i) {
-		return f.entries[(i + k - 1) % k].bytes + 1 + e.bytes;
-	};
-	each(
-		"entries that can be cut",
-		[&](const Entry &e, std::size_t i) {
-			return k > 1 && pair(e, i) > static_cast<std::int64_t>(windowsize) - 1;
-		},
-		[&](const Entry &e, std::size_t i) {
-			return named(f, e) + " can be printed cut short: with the entry before it, it is " +
-			       std::to_string(pair(e, i)) + " bytes, more than 4095";
-		});
-	each(
-		"zero bytes", [](const Entry &e, std::size_t) { return e.zero >= 0; },
-		[&](const Entry &e, std::size_t) {
-			std::int64_t kept = (e.zero - e.hash - 1 + f.length) % f.length;
-			return "zero byte at byte " + std::to_string(e.zero) + " (line " +
-			       std::to_string(e.zeroline) + "): " + named(f, e) + " prints at most " +
-			       std::to_string(kept) + " of its " + std::to_string(e.bytes) +
-			       " bytes, and runs landing after the zero print nothing in place of the "
-			       "entry that follows";
-		});
-	each(
-		"entries never printed", [](const Entry &e, std::size_t) { return e.seeds == 0; },
-		[&](const Entry &e, std::size_t) {
-			return named(f, e) + " is never printed: no seed lands before it";
-		});
+	char text[32];
+	std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(count) / seeds);
+	return text;
 }
 
-// Size, entries, what the seeds print, and the extremes.
-static void summary(File &f)
+// Runs every seed as the picker runs it; what went wrong, or "".
+static std::string runseeds(File &f)
 {
-	std::printf("%s: %lld bytes, %zu entries", f.path, static_cast<long long>(f.length),
-	            f.entries.size());
-	if (f.entries.empty()) {
-		std::printf("\n  seeds that print nothing: %d of %d\n", f.silent, seeds);
+	window buffer;
+	for (int s = 0; s < seeds; ++s) {
+		seed(static_cast<std::uint16_t>(s));
+		std::int64_t offset = drawoffset(f.length);
+		if (fillwindow(f.handle, offset, buffer) < 0)
+			return "cannot read at byte " + std::to_string(offset) + ": " + std::strerror(errno);
+		std::string_view outstring = cutentry(buffer);
+		Run r{offset, -1, outstring.size()};
+		// The entry starts after the window's first "#", if it has one.
+		if (outstring.data() != buffer.data())
+			r.hash = (offset + (outstring.data() - buffer.data()) - 1) % f.length;
+		f.nothing += outstring.empty() ? 1 : 0;
+		f.nohash += r.hash < 0 ? 1 : 0;
+		f.byhash.push_back(r);
+	}
+	f.byoffset = f.byhash;
+	std::sort(f.byhash.begin(), f.byhash.end(), [](auto &a, auto &b) { return a.hash < b.hash; });
+	std::sort(f.byoffset.begin(), f.byoffset.end(),
+	          [](auto &a, auto &b) { return a.offset < b.offset; });
+	f.nothingupto.push_back(0);
+	for (const Run &r : f.byoffset)
+		f.nothingupto.push_back(f.nothingupto.back() + (r.printed == 0 ? 1 : 0));
+	return "";
+}
+
+// The runs that print the entry, and those that print it cut short.
+static Counted counted(File &f, const Entry &e)
+{
+	Counted c{e};
+	auto [from, to] = std::equal_range(f.byhash.begin(), f.byhash.end(), Run{0, e.hash, 0},
+	                                   [](auto &a, auto &b) { return a.hash < b.hash; });
+	c.seeds = static_cast<int>(to - from);
+	c.cut = static_cast<int>(std::count_if(from, to, [&](const Run &r) {
+		return static_cast<std::int64_t>(r.printed) < e.bytes;
+	}));
+	return c;
+}
+
+// The runs that start in the entry or on the "#" after it, and of those
+// the ones that print nothing.
+static std::pair<int, int> landing(const File &f, const Entry &e)
+{
+	auto upto = [&](std::int64_t offset) {
+		auto at = std::upper_bound(f.byoffset.begin(), f.byoffset.end(), offset,
+		                           [](std::int64_t o, const Run &r) { return o < r.offset; });
+		return static_cast<std::size_t>(at - f.byoffset.begin());
+	};
+	std::int64_t from = e.hash, to = e.hash + e.bytes + 1;
+	std::size_t a = upto(from), b = upto(std::min(to, f.length - 1));
+	int runs = static_cast<int>(b - a), nothing = f.nothingupto[b] - f.nothingupto[a];
+	if (to >= f.length) { // the wrap-around entry goes on at the start
+		std::size_t c = upto(to - f.length);
+		runs += static_cast<int>(c);
+		nothing += f.nothingupto[c];
+	}
+	return {runs, nothing};
+}
+
+// Names e when, with a neighbour, it is too long for the window and the
+// longer of the two, with what it does to the runs: those it cuts, those
+// that print nothing, and the entry after it, which comes up more often.
+static void judge(File &f, const Counted &before, const Counted &e, const Counted &after)
+{
+	auto toolong = [](const Counted &x, const Counted &y) {
+		return x.e.bytes + 1 + y.e.bytes > static_cast<std::int64_t>(windowsize) - 1;
+	};
+	if (!(toolong(before, e) && e.e.bytes > before.e.bytes) &&
+	    !(toolong(e, after) && e.e.bytes >= after.e.bytes))
+		return;
+	auto [runs, nothing] = landing(f, e.e);
+	std::string message = named(e.e) + " is " + plural(e.e.bytes, "byte", "bytes") +
+	                      ": with a neighbour, more than the 4095 a run shows whole; ";
+	if (e.seeds == 0)
+		message += "no run prints it";
+	else if (e.cut == e.seeds)
+		message += "it is always printed cut short (all " + plural(e.seeds, "run", "runs") + ")";
+	else
+		message += std::to_string(e.cut) + " of the " + plural(e.seeds, "run", "runs") +
+		           " that print it print it cut short";
+	if (nothing > 0)
+		message += "; " + percent(nothing) + " of all runs land in it too far from the next \"#\" "
+		           "and print nothing";
+	if (runs > 0 && after.seeds > 0) {
+		message += "; the entry after it, at line " + std::to_string(after.e.line) +
+		           ", is printed " + odds(after.seeds);
+		if (after.cut > 0)
+			message += ", cut short in " + std::to_string(after.cut) + " of those runs";
+	}
+	warn(f, longentry, e.e.line, message + ": shorten it, or split it with \"#\"");
+}
+
+// The warnings of one entry, and the tallies of the summary.
+static void tally(File &f, const Counted &c, bool wraparound)
+{
+	const Entry &e = c.e;
+	++f.entries;
+	bool bothended = f.head.bytes == 0 && wraparound && e.bytes == 0;
+	if (f.table) {
+		std::string text = e.start;
+		std::replace_if(
+			text.begin(), text.end(),
+			[](char x) { return static_cast<unsigned char>(x) < 0x20 || x == 0x7f; }, ' ');
+		std::printf("%lld\t%lld\t%d\t%d\t%.6f\t%s\n", static_cast<long long>(e.hash),
+		            static_cast<long long>(e.bytes), c.seeds, c.cut,
+		            static_cast<double>(c.seeds) / seeds, text.c_str());
+	}
+	if (f.entries == 1 || e.bytes < f.shortest.e.bytes)
+		f.shortest = c;
+	if (f.entries == 1 || e.bytes > f.longest.e.bytes)
+		f.longest = c;
+	if (e.bytes > 0 && (f.most.e.bytes == 0 || c.seeds > f.most.seeds))
+		f.most = c;
+	if (e.bytes > 0 && (f.least.e.bytes == 0 || c.seeds < f.least.seeds))
+		f.least = c;
+	f.never += c.seeds == 0 ? 1 : 0;
+	f.cutshort += c.cut > 0 ? 1 : 0;
+
+	if (e.midline)
+		warn(f, midline, e.line,
+		     "a \"#\" inside a line starts " + named(e) +
+		             ": it splits the entry before it there (a \"#\" cannot be part of an entry's text)");
+	if (e.bytes == 0 && !bothended && f.layout.hashes > 1)
+		warn(f, emptyentry, e.line, "an empty entry: the runs that print it print nothing");
+	else if (e.bytes > 0 && e.last != '\n' && e.zero < 0)
+		warn(f, noend, e.line, named(e) + " does not end with a line end: the prompt follows it "
+		                                  "on the same line");
+	if (e.zero >= 0) {
+		std::int64_t kept = (e.zero - e.hash - 1 + f.length) % f.length;
+		warn(f, zerobyte, e.zeroline,
+		     "a zero byte: " + named(e) + " prints at most " + std::to_string(kept) + " of its " +
+		             plural(e.bytes, "byte", "bytes") +
+		             ", and runs landing after the zero print nothing in place of the entry "
+		             "that follows");
+	}
+	if (c.seeds == 0 && !bothended)
+		warn(f, neverprinted, e.line, named(e) + " is never printed: no run lands before it");
+}
+
+// Takes the scan's entries in file order and tallies each one behind, so
+// that the last, which goes on into the bytes before the first "#", is
+// tallied whole at the end.
+static void take(File &f, const Entry &e)
+{
+	if (e.hash < 0) {
+		f.head = e;
 		return;
 	}
-	auto [shortest, longest] = std::minmax_element(
-		f.entries.begin(), f.entries.end(),
-		[](const Entry &a, const Entry &b) { return a.bytes < b.bytes; });
-	auto [least, most] = std::minmax_element(
-		f.entries.begin(), f.entries.end(),
-		[](const Entry &a, const Entry &b) { return a.seeds < b.seeds; });
-	auto count = [&](auto pred) { return std::count_if(f.entries.begin(), f.entries.end(), pred); };
-	std::printf(" of %lld to %lld bytes\n", static_cast<long long>(shortest->bytes),
-	            static_cast<long long>(longest->bytes));
-	std::printf("  seeds that print nothing: %d of %d\n", f.silent, seeds);
-	std::printf("  entries never printed: %td\n", count([](const Entry &e) { return e.seeds == 0; }));
-	std::printf("  entries printed cut short: %td\n", count([](const Entry &e) { return e.cut > 0; }));
-	std::printf("  most often printed: line %lld, %s: %s\n", static_cast<long long>(most->line),
-	            named(f, *most).c_str(), odds(most->seeds).c_str());
-	std::printf("  least often printed: line %lld, %s: %s\n", static_cast<long long>(least->line),
-	            named(f, *least).c_str(), odds(least->seeds).c_str());
+	if (e.hash + 1 + e.bytes == f.length) {
+		f.tail = e;
+		return;
+	}
+	Counted c = counted(f, e);
+	f.seen += c.seeds > 0 ? 1 : 0;
+	if (f.layout.hashes == 1)
+		f.first = c;
+	else
+		tally(f, f.previous, false);
+	if (f.layout.hashes == 2)
+		f.second = c;
+	// Each entry is judged once both its neighbours are known; the first
+	// waits for the wrap-around entry, before it on the ring.
+	if (f.layout.hashes > 2)
+		judge(f, f.before, f.previous, c);
+	f.before = f.previous;
+	f.previous = c;
 }
 
-// One tab-separated row per entry, and the seeds that print nothing.
-static void table(const File &f)
+// The wrap-around entry, and the warnings of the file as a whole.
+static void finish(File &f)
 {
-	std::printf("hash\tbytes\tseeds\tcut\tshare\ttext\n");
-	for (const Entry &e : f.entries)
-		std::printf("%lld\t%lld\t%d\t%d\t%.6f\t%s\n", static_cast<long long>(e.hash),
-		            static_cast<long long>(e.bytes), e.seeds, e.cut,
-		            static_cast<double>(e.seeds) / seeds, firstbytes(f, e, 40).c_str());
-	std::printf("(nothing)\t0\t%d\t0\t%.6f\t\n", f.nothing, static_cast<double>(f.nothing) / seeds);
+	const Layout &l = f.layout;
+	if (f.length == 0)
+		return warn(f, emptyfile, 0, "the file is empty: every run prints nothing");
+	if (l.hashes == 0)
+		warn(f, nohash, 0, "no \"#\": every run prints nothing");
+	if (l.percents > 0 && l.hashes <= 1)
+		warn(f, percentfile, 0,
+		     "this looks like a file of entries separated by lines holding only \"%\" (" +
+		             plural(l.percents, "such line", "such lines") +
+		             "): adagifer-check --fix --from-percent FILE writes it with \"#\"");
+	if (l.bom)
+		warn(f, byteorder, 1,
+		     "a UTF-8 byte order mark begins the file: its three bytes belong to the "
+		     "wrap-around entry and are printed with it; adagifer-check --fix removes it");
+	if (l.crlf * 2 > l.lf)
+		warn(f, crlf, 0,
+		     std::to_string(l.crlf) + " of " + plural(l.lf, "line end is", "line ends are") +
+		             " CR LF: they are printed as they stand, and on DOS and Windows each "
+		             "arrives as CR CR LF; tr -d '\\r' removes them");
+	if (f.length > reach)
+		warn(f, pastreach, 0,
+		     "longer than " + std::to_string(reach) +
+		             " bytes: no run starts past that byte, so the file's tail is never reached");
+	if (l.hashes == 0)
+		return;
+
+	// The last entry goes on into the bytes before the first "#".
+	bool begins = f.head.bytes == 0, ends = f.tail.bytes == 0;
+	Entry w = f.tail;
+	w.bytes += f.head.bytes;
+	w.start = (w.start + f.head.start).substr(0, startsize);
+	if (w.zero < 0 && f.head.zero >= 0) {
+		w.zero = f.head.zero;
+		w.zeroline = f.head.zeroline;
+	}
+	if (f.head.bytes > 0)
+		w.last = f.head.last;
+	Counted wrap = counted(f, w);
+	f.seen += wrap.seeds > 0 ? 1 : 0;
+	if (l.hashes == 1) {
+		warn(f, onehash, w.line, "a single \"#\": every run prints the one entry it opens");
+	} else {
+		if (l.hashes > 2)
+			judge(f, f.before, f.previous, wrap);
+		judge(f, f.previous, wrap, f.first);
+		judge(f, wrap, f.first, l.hashes > 2 ? f.second : wrap);
+		tally(f, f.previous, false);
+		if (begins && ends)
+			warn(f, bothends, 0,
+			     "begins and ends with \"#\": the wrap-around entry between the last \"#\" "
+			     "and the first is empty, so the runs that land in the last entry, " +
+			             percent(wrap.seeds) + " of all runs, print nothing; remove the last \"#\"");
+		else if (!begins && !ends)
+			warn(f, neitherend, 0,
+			     "neither begins nor ends with \"#\": the last entry and the first are joined "
+			     "into one wrap-around entry; begin the file with \"#\"");
+	}
+	tally(f, wrap, true);
+	// A "#" inside a line is a slip only where "#" otherwise start lines.
+	if (l.midlines * 2 >= l.hashes) {
+		f.listed[midline].clear();
+		f.counted[midline] = 0;
+	}
+}
+
+// Size, entries, what the runs print, and the extremes.
+static void summary(const File &f)
+{
+	std::printf("%s: %s, %s", f.path, plural(f.length, "byte", "bytes").c_str(),
+	            plural(f.entries, "entry", "entries").c_str());
+	if (f.entries > 0)
+		std::printf(" of %lld to %lld bytes", static_cast<long long>(f.shortest.e.bytes),
+		            static_cast<long long>(f.longest.e.bytes));
+	std::printf("\n  runs that print nothing: %d of %d", f.length > 0 ? f.nothing : seeds, seeds);
+	if (f.nohash > 0)
+		std::printf(" (%d of them find no \"#\" in their window)", f.nohash);
+	std::printf("\n");
+	if (f.entries == 0)
+		return;
+	std::printf("  entries never printed: %lld\n", static_cast<long long>(f.never));
+	std::printf("  entries printed cut short: %lld\n", static_cast<long long>(f.cutshort));
+	if (f.most.e.bytes == 0)
+		return;
+	std::printf("  most often printed: %s: %s\n", named(f.most.e).c_str(), odds(f.most.seeds).c_str());
+	std::printf("  least often printed: %s: %s\n", named(f.least.e).c_str(),
+	            odds(f.least.seeds).c_str());
 }
 
 // Checks one file: 0 when clean, 1 with warnings, 2 when it cannot be read.
-static int check(const char *path, bool showtable, bool quiet)
+static int check(const char *path, bool table, bool quiet)
 {
-	File f{.path = path, .handle = openfile(path), .length = 0, .entries = {}};
-	const char *why = nullptr;
-	if (f.handle >= 0 && (f.length = filesize(f.handle)) < 0)
-		why = "not a regular file";
-	else if (f.handle < 0 || !scan(f) || !runseeds(f))
-		why = std::strerror(errno);
-	if (why != nullptr) {
-		std::fprintf(stderr, "adagifer-check: %s: %s\n", path, why);
+	File f;
+	f.path = path;
+	f.table = table;
+	auto failed = [&](const std::string &why) {
+		std::fprintf(stderr, "adagifer-check: %s: %s\n", path, why.c_str());
 		if (f.handle >= 0)
 			closefile(f.handle);
 		return 2;
+	};
+	f.handle = openfile(path);
+	if (f.handle < 0)
+		return failed(std::strerror(errno));
+	f.length = filesize(f.handle);
+	if (f.length < 0)
+		return failed("not a regular file");
+	// A stated length of 0 is an empty file, whatever reading it would give.
+	if (f.length > 0) {
+		std::string why = runseeds(f);
+		if (!why.empty())
+			return failed(why);
 	}
-	// With the table the warnings still set the status, unprinted.
-	if (showtable)
-		table(f);
+	if (table)
+		std::printf("hash\tbytes\tseeds\tcut\tshare\ttext\n");
+	std::string why = scan(f.handle, f.length, f.layout, [&](const Entry &e) { take(f, e); });
+	if (!why.empty())
+		return failed(why);
+	finish(f);
+	std::size_t reached = 0;
+	for (std::size_t i = 0; i < f.byhash.size(); ++i)
+		reached += f.byhash[i].hash >= 0 && (i == 0 || f.byhash[i - 1].hash != f.byhash[i].hash);
+	if (f.seen != reached || filesize(f.handle) != f.length)
+		return failed("it changed while being checked");
+	closefile(f.handle);
+
+	if (table)
+		std::printf("(no #)\t0\t%d\t0\t%.6f\t\n", f.nohash, static_cast<double>(f.nohash) / seeds);
 	else if (!quiet)
 		summary(f);
-	f.show = !showtable;
-	warnings(f);
-	closefile(f.handle);
-	return f.warnings > 0 ? 1 : 0;
+	int status = 0;
+	for (std::size_t k = 0; k < kinds; ++k) {
+		if (f.counted[k] > 0 && kindinfo[k].counts)
+			status = 1;
+		if (table)
+			continue;
+		for (const std::string &line : f.listed[k])
+			std::printf("%s\n", line.c_str());
+		if (f.counted[k] > static_cast<std::int64_t>(listed))
+			std::printf("%s: %s: and %lld more %s\n", path, kindinfo[k].name,
+			            static_cast<long long>(f.counted[k] - static_cast<std::int64_t>(listed)),
+			            kindinfo[k].rest);
+	}
+	return status;
 }
 
 int main(int argc, char **argv)
 {
-	bool showtable = false, quiet = false;
-	int i = 1;
-	for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+	bool table = false, quiet = false, fix = false, frompercent = false;
+	std::vector<const char *> files;
+	bool options = true;
+	for (int i = 1; i < argc; ++i) {
 		std::string_view arg = argv[i];
-		if (arg == "--") {
-			++i;
-			break;
+		if (!options || arg.size() < 2 || arg[0] != '-') {
+			files.push_back(argv[i]);
+		} else if (arg == "--") {
+			options = false;
 		} else if (arg == "--table") {
-			showtable = true;
+			table = true;
 		} else if (arg == "--quiet") {
 			quiet = true;
-		} else if (arg == "--help") {
+		} else if (arg == "--fix") {
+			fix = true;
+		} else if (arg == "--from-percent") {
+			frompercent = true;
+		} else if (arg == "--help" || arg == "-h") {
 			std::fputs(usage, stdout);
-			return 0;
+			return std::fflush(stdout) == 0 ? 0 : 2;
 		} else if (arg == "--version") {
 			std::printf("adagifer-check %s\n", VERSION);
-			return 0;
+			return std::fflush(stdout) == 0 ? 0 : 2;
 		} else {
 			std::fprintf(stderr, "adagifer-check: unknown option %s\n%s", argv[i], usage);
 			return 2;
 		}
 	}
-	if (i == argc || (showtable && quiet)) {
-		std::fputs(usage, stderr);
+	const char *wrong = files.empty()                            ? "no FILE given"
+	                    : fix && files.size() > 1                ? "--fix takes one FILE"
+	                    : fix && (table || quiet)                ? "--fix goes with neither --table nor --quiet"
+	                    : frompercent && !fix                    ? "--from-percent goes with --fix"
+	                                                             : nullptr;
+	if (wrong != nullptr) {
+		std::fprintf(stderr, "adagifer-check: %s\n%s", wrong, usage);
 		return 2;
 	}
 	int status = 0;
-	for (; i < argc; ++i)
-		status = std::max(status, check(argv[i], showtable, quiet));
-	return std::fflush(stdout) == 0 && !std::ferror(stdout) ? status : 2;
+	if (fix)
+		status = fixfile(files[0], frompercent);
+	else
+		for (const char *file : files)
+			status = std::max(status, check(file, table, quiet));
+	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+		std::fprintf(stderr, "adagifer-check: standard output: %s\n",
+		             errno != 0 ? std::strerror(errno) : "cannot be written");
+		return 2;
+	}
+	return status;
 }

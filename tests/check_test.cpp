@@ -2,9 +2,12 @@
 // adagifer-check, run as its users run it: its table against a count made
 // here seed by seed, its warnings for each kind of flawed file, its exit
 // statuses.
-#include <cstdio>
 #include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
 #include <map>
+#include <thread>
 
 #include "launch.h"
 
@@ -70,7 +73,7 @@ std::string expectedtable(const std::string &file)
 		         std::to_string(hits[h]) + "\t" + std::to_string(cut[h]) + "\t" +
 		         share(hits[h]) + "\t" + printable(ring.substr(0, 40)) + "\n";
 	}
-	return table + "(nothing)\t0\t" + std::to_string(nothing) + "\t0\t" + share(nothing) + "\t\n";
+	return table + "(no #)\t0\t" + std::to_string(nothing) + "\t0\t" + share(nothing) + "\t\n";
 }
 
 // Entries "#<i> ...\n" of 40 to 99 bytes, about size bytes in all.
@@ -111,7 +114,7 @@ TEST_F(Check, TheFiveByteFilesSeedBySeed)
 	                 "0\t1\t" + std::to_string(a) + "\t0\t" + share(a) + "\tA\n"
 	                 "2\t1\t" + std::to_string(b) + "\t0\t" + share(b) + "\tB\n"
 	                 "4\t0\t" + std::to_string(seeds - a - b) + "\t0\t" + share(seeds - a - b) + "\t\n"
-	                 "(nothing)\t0\t0\t0\t0.000000\t\n");
+	                 "(no #)\t0\t0\t0\t0.000000\t\n");
 	EXPECT_EQ(r.status, 1);
 
 	// X#A#B: offsets 0, 1 and 4 print A; 2 and 3 print BX.
@@ -120,7 +123,7 @@ TEST_F(Check, TheFiveByteFilesSeedBySeed)
 	EXPECT_EQ(r.out, "hash\tbytes\tseeds\tcut\tshare\ttext\n"
 	                 "1\t1\t" + std::to_string(a) + "\t0\t" + share(a) + "\tA\n"
 	                 "3\t2\t" + std::to_string(seeds - a) + "\t0\t" + share(seeds - a) + "\tBX\n"
-	                 "(nothing)\t0\t0\t0\t0.000000\t\n");
+	                 "(no #)\t0\t0\t0\t0.000000\t\n");
 }
 
 TEST_F(Check, TablesMatchACountMadeSeedBySeed)
@@ -133,6 +136,9 @@ TEST_F(Check, TablesMatchACountMadeSeedBySeed)
 		// Past 64 KB: more entries than seeds, so most are never printed.
 		{"past64k", entries(200000)},
 		{"zerobyte", std::string("#one\n\0two\n#three\n#four\t\x01\n", 25) + collection("z")},
+		{"zerohead", std::string("\0head\n#one\n#two\n", 16)},
+		// Past the scan's chunks, and past a mebibyte.
+		{"past1mib", entries(1200000)},
 		{"cutentries", cutfile + "#d\n"},
 		{"onehash", "only #one entry\n"},
 		{"nohash", "no entries\n"},
@@ -145,30 +151,63 @@ TEST_F(Check, TablesMatchACountMadeSeedBySeed)
 	}
 }
 
-TEST_F(Check, WarnsOfEachFlaw)
+// The warnings, as "LINE KIND" (or "- KIND" for the file as a whole) a
+// line, in the order the check prints them.
+std::vector<std::string> kinds(const std::string &out, const std::string &path)
+{
+	std::vector<std::string> found;
+	std::istringstream in(out);
+	for (std::string line; std::getline(in, line);) {
+		EXPECT_TRUE(line.starts_with(path + ":")) << line;
+		std::string rest = line.substr(path.size() + 1);
+		std::string where = "-";
+		if (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0]))) {
+			where = rest.substr(0, rest.find(':'));
+			rest = rest.substr(where.size() + 1);
+		}
+		rest = rest.substr(1);
+		found.push_back(where + " " + rest.substr(0, rest.find(':')));
+	}
+	return found;
+}
+
+// Two neighbours of together bytes, among short entries.
+std::string pair(std::size_t together)
+{
+	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2003, 'b') + "\n#d\n";
+}
+
+TEST_F(Check, WarnsOfEachFlawByKind)
 {
 	std::string big = entries(200000);
 	struct {
 		const char *name;
 		std::string file;
-		std::vector<std::string> warnings; // a piece of each line, in order
+		std::vector<std::string> warnings;
+		int status;
 	} cases[] = {
-		{"clean", collection("clean"), {}},
-		{"empty", "", {"empty file: every run prints nothing"}},
-		{"nohash", "words\n", {"no \"#\": every run prints nothing"}},
-		{"onehash", "one #entry\n", {":1: a single \"#\""}},
-		{"bothends", "#A\n#B\n#", {": begins and ends with \"#\": the wrap-around entry is empty"}},
-		{"neitherend", "X\n#A\n#B\n", {": neither begins nor ends with \"#\""}},
-		{"emptyentry", "#a\n##b\n", {":2: empty entry at byte 3"}},
-		{"cut",
-		 cutfile,
-		 {":2: the entry at byte 3002 \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...\" can be "
-		  "printed cut short: with the entry before it, it is 5003 bytes"}},
-		{"zero",
-		 std::string("#one\n\0#two\n#three\n", 17),
-		 {":1: zero byte at byte 5 (line 2): the entry at byte 0 \"one\" prints at most 4 of its "
-		  "5 bytes"}},
-		{"neverprinted", big, {}},
+		{"clean", collection("clean"), {}, 0},
+		{"empty", "", {"- empty-file"}, 1},
+		{"nohash", "words\n", {"- no-hash"}, 1},
+		{"onehash", "one #entry\n", {"1 one-hash", "1 no-line-end"}, 1},
+		{"oneentry", "#the only entry\n", {"1 one-hash"}, 0},
+		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
+		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
+		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
+		{"midline", "#Practice makes perfect; be #1.\n#Look before you leap.\n#Haste makes waste.\n",
+		 {"1 mid-line-hash", "1 no-line-end"}, 1},
+		// Where "#" mostly stand inside lines, that is the file's layout.
+		{"hashesinline", "#a#b#c#d\n", {"1 no-line-end", "1 no-line-end", "1 no-line-end"}, 1},
+		{"pair4095", pair(4095), {}, 0},
+		{"pair4096", pair(4096), {"3 long-entry"}, 1},
+		{"zero", std::string("#one\n\0\n#two\n#three\n", 19), {"2 zero-byte"}, 1},
+		{"zerohead", std::string("\0#one\n#two\n", 11), {"- neither-end", "1 zero-byte"}, 1},
+		// The mark's bytes close the wrap-around entry, after its line end.
+		{"bom", "\xef\xbb\xbf#A\n#B\n", {"- neither-end", "1 byte-order-mark", "2 no-line-end"}, 1},
+		{"crlf", "#A\r\n#B\r\n", {"- crlf"}, 0},
+		{"percent", "one\n%\ntwo\n%\nthree\n", {"- no-hash", "- percent-file"}, 1},
+		{"noend", "#A\n#B", {"2 no-line-end"}, 1},
+		{"neverprinted", big, {}, 1},
 	};
 	// The big file's never-printed entries: ten named, the rest counted.
 	Result table = check({"--table", write("big.DAT", big)});
@@ -181,31 +220,70 @@ TEST_F(Check, WarnsOfEachFlaw)
 	auto &neverprinted = *std::find_if(std::begin(cases), std::end(cases), [](auto &c) {
 		return std::string_view(c.name) == "neverprinted";
 	});
-	for (std::size_t i = 0; i < 10; ++i)
-		neverprinted.warnings.push_back("the entry at byte " + never[i] + " ");
-	neverprinted.warnings.push_back(": and " + std::to_string(never.size() - 10) +
-	                                " more entries never printed");
+	for (std::size_t i = 0; i < 10; ++i) {
+		auto hash = static_cast<std::size_t>(std::stoll(never[i]));
+		auto line = std::count(big.begin(), big.begin() + static_cast<std::ptrdiff_t>(hash), '\n') + 1;
+		neverprinted.warnings.push_back(std::to_string(line) + " never-printed");
+	}
+	neverprinted.warnings.push_back("- never-printed");
 
 	for (auto &c : cases) {
 		std::string path = write(std::string(c.name) + ".DAT", c.file);
 		Result r = check({"--quiet", path});
-		std::vector<std::string> lines;
-		std::istringstream out(r.out);
-		for (std::string line; std::getline(out, line);)
-			lines.push_back(line);
-		ASSERT_EQ(lines.size(), c.warnings.size()) << c.name << "\n" << r.out;
-		for (std::size_t i = 0; i < lines.size(); ++i) {
-			EXPECT_TRUE(lines[i].starts_with(path + ":")) << lines[i];
-			EXPECT_NE(lines[i].find(c.warnings[i]), std::string::npos)
-				<< c.name << ": " << lines[i] << "\nwants: " << c.warnings[i];
-		}
-		EXPECT_EQ(r.status, c.warnings.empty() ? 0 : 1) << c.name;
+		EXPECT_EQ(kinds(r.out, path), c.warnings) << c.name << "\n" << r.out;
+		EXPECT_EQ(r.status, c.status) << c.name;
+		EXPECT_EQ(r.err, "") << c.name;
 		// The summary comes first, then the same warnings.
 		Result full = check({path});
-		EXPECT_TRUE(full.out.starts_with(path + ": " + std::to_string(c.file.size()) + " bytes, "))
+		EXPECT_TRUE(full.out.starts_with(path + ": " + std::to_string(c.file.size()) +
+		                                 (c.file.size() == 1 ? " byte, " : " bytes, ")))
 			<< full.out;
 		EXPECT_TRUE(full.out.ends_with(r.out)) << c.name;
 	}
+	Result r = check({"--quiet", (bin / "neverprinted.DAT").string()});
+	EXPECT_NE(r.out.find("never-printed: and " + std::to_string(never.size() - 10) + " more"),
+	          std::string::npos)
+		<< r.out;
+}
+
+// A long entry among short ones: always cut when printed, runs deep in it
+// print nothing, and the entry after it comes up far more often.
+TEST_F(Check, ALongEntryIsNamedWithWhatItDoes)
+{
+	std::string shorts;
+	for (int i = 0; i < 40; ++i)
+		shorts += "#short " + std::to_string(i) + "\n";
+	std::string file = shorts + "#" + std::string(5000, 'L') + "\n#after\n" + shorts;
+	std::size_t hash = shorts.size(), after = hash + 5002;
+	auto length = static_cast<std::int64_t>(file.size());
+	int printing = seedsfor(length, [&](auto o) {
+		std::size_t first = windowtext(file, static_cast<std::size_t>(o)).find('#');
+		return first != std::string::npos && first + static_cast<std::size_t>(o) == hash;
+	});
+	int nothing = seedsfor(length, [&](auto o) {
+		return o > static_cast<std::int64_t>(hash) && o <= static_cast<std::int64_t>(after) &&
+		       windowentry(file, static_cast<std::size_t>(o)).empty();
+	});
+	ASSERT_GT(printing, 0);
+	ASSERT_GT(nothing, 0);
+	char share[16];
+	std::snprintf(share, sizeof share, "%.1f%%", 100.0 * nothing / seeds);
+	Result r = check({"--quiet", write("long.DAT", file)});
+	EXPECT_EQ(kinds(r.out, bin / "long.DAT"), std::vector<std::string>{"41 long-entry"});
+	EXPECT_NE(r.out.find("(all " + std::to_string(printing) + " runs)"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find(std::string(share) + " of all runs"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("the entry after it, at line 42"), std::string::npos) << r.out;
+}
+
+TEST_F(Check, NamesShowValidUtf8AndEscapeTheRest)
+{
+	Result r = check({"--quiet", write("bytes.DAT", "#A\n#caf\xc3\xa9 \xff\xc3\n")});
+	EXPECT_EQ(r.status, 0) << r.out;
+	r = check({"--quiet", write("bytes.DAT", "#A\n#caf\xc3\xa9 \xff\xc3")});
+	EXPECT_NE(r.out.find("\"caf\xc3\xa9 \\xFF\\xC3\""), std::string::npos) << r.out;
+	r = check({write("one.DAT", "#A\n")});
+	EXPECT_TRUE(r.out.starts_with((bin / "one.DAT").string() + ": 3 bytes, 1 entry of 2 to 2 bytes\n"))
+		<< r.out;
 }
 
 // A file longer than any offset a run can draw: its tail is out of reach.
@@ -220,16 +298,14 @@ TEST_F(Check, FilesPastTheLastOffset)
 	ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
 	close(fd);
 	Result r = check({"--quiet", path});
-	EXPECT_NE(r.out.find(path + ": longer than 1073676289 bytes: no run starts past that byte"),
-	          std::string::npos)
-		<< r.out;
+	EXPECT_EQ(kinds(r.out, path).front(), "- past-reach") << r.out;
 	EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Check, ExitStatusesAndUsage)
 {
 	std::string clean = write("clean.DAT", collection("clean"));
-	std::string flawed = write("flawed.DAT", "#A#B#");
+	std::string flawed = write("flawed.DAT", "#A\n#B\n#");
 	std::string missing = (bin / "missing.DAT").string();
 	std::string usage = "usage: adagifer-check [--table] [--quiet] FILE...\n";
 	struct {
@@ -239,16 +315,20 @@ TEST_F(Check, ExitStatusesAndUsage)
 	} cases[] = {
 		{{clean}, 0, clean + ": ", ""},
 		{{"--quiet", clean}, 0, "", ""},
-		{{"--quiet", clean, flawed}, 1, flawed + ": begins and ends", ""},
+		{{clean, "--quiet"}, 0, "", ""},
+		{{"--quiet", clean, flawed}, 1, flawed + ": both-ends", ""},
 		{{"--quiet", flawed, missing, clean}, 2, flawed + ":",
 		 "adagifer-check: " + missing + ": No such file or directory\n"},
 		{{"--quiet", bin.string()}, 2, "", "adagifer-check: " + bin.string() + ": not a regular file\n"},
 		{{"--help"}, 0, usage, ""},
+		{{"-h"}, 0, usage, ""},
 		{{"--version"}, 0, "adagifer-check " VERSION "\n", ""},
-		{{}, 2, "", usage},
-		{{"--table", "--quiet", clean}, 2, "", usage},
+		{{}, 2, "", "adagifer-check: no FILE given\n" + usage},
+		{{"--table", "--quiet", flawed}, 1, "hash\tbytes\tseeds\tcut\tshare\ttext\n", ""},
 		{{"-x", clean}, 2, "", "adagifer-check: unknown option -x\n" + usage},
-		{{"--", clean}, 0, clean + ": ", ""},
+		{{"--", "--quiet"}, 2, "", "adagifer-check: --quiet: No such file or directory\n"},
+		{{"--fix", clean, flawed}, 2, "", "adagifer-check: --fix takes one FILE\n"},
+		{{"--from-percent", clean}, 2, "", "adagifer-check: --from-percent goes with --fix\n"},
 	};
 	for (auto &c : cases) {
 		Result r = check(c.args);
@@ -263,6 +343,110 @@ TEST_F(Check, ExitStatusesAndUsage)
 			EXPECT_EQ(r.err, "") << line;
 		}
 	}
+	// Every exit status is in the help, the command line's among them.
+	Result help = check({"--help"});
+	for (const char *status : {"0 no warnings", "1 warnings", "2 a file could not", "command line is wrong"})
+		EXPECT_NE(help.out.find(status), std::string::npos) << status;
+}
+
+// Files that are not what their length says, and output that cannot be
+// written: each ends with 2 and says what failed.
+TEST_F(Check, FilesThatChangeOrLieAndOutputThatFails)
+{
+	// A stated length of 0 with content to read: an empty file.
+	if (fs::exists("/proc/version")) {
+		Result r = check({"--quiet", "/proc/version"});
+		EXPECT_EQ(kinds(r.out, "/proc/version"), std::vector<std::string>{"- empty-file"});
+		EXPECT_EQ(r.status, 1);
+	}
+	// A stated length that reading never reaches.
+	for (const char *sysfs : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
+		if (!fs::exists(sysfs))
+			continue;
+		Result r = check({"--quiet", sysfs});
+		EXPECT_EQ(r.status, 2) << sysfs;
+		EXPECT_NE(r.err.find("it changed while being checked"), std::string::npos) << r.err;
+		EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+		break;
+	}
+	// A file that grows all the while.
+	std::string growing = (capture / "growing.DAT").string();
+	spit(growing, collection("growing"));
+	pid_t writer = fork();
+	if (writer == 0) {
+		for (;;) {
+			std::ofstream(growing, std::ios::app) << "#more\n";
+		}
+	}
+	while (fs::file_size(growing) < 100000)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	Result r = check({"--quiet", growing});
+	kill(writer, SIGKILL);
+	waitpid(writer, nullptr, 0);
+	EXPECT_EQ(r.status, 2);
+	EXPECT_NE(r.err.find(growing + ": it changed while being checked"), std::string::npos) << r.err;
+
+	std::string clean = write("clean.DAT", collection("clean"));
+	for (Output output : {Output::closed, Output::file}) {
+		Result full = run({.program = ADAGIFER_CHECK, .args = {clean}, .output = output,
+		                   .stdout_to = "/dev/full"});
+		EXPECT_EQ(full.status, 2);
+		EXPECT_TRUE(full.err.starts_with("adagifer-check: standard output: ")) << full.err;
+	}
+}
+
+// Memory that does not grow with the file: 60 million entries in a
+// quarter of the address space a count per entry would need.
+TEST_F(Check, MemoryDoesNotGrowWithTheEntries)
+{
+	std::string path = write("hashes.DAT", std::string(60'000'000, '#'));
+	Result r = run({.program = "/usr/bin/prlimit",
+	                .args = {"--as=" + std::to_string(256 << 20), ADAGIFER_CHECK, "--quiet", path}});
+	EXPECT_EQ(r.status, 1) << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_NE(r.out.find("empty-entry: and "), std::string::npos) << r.out;
+}
+
+TEST_F(Check, FixWritesTheCleanLayout)
+{
+	struct {
+		const char *name;
+		std::string file, fixed;
+		int status;
+	} cases[] = {
+		{"clean", "#A\n#B\n", "#A\n#B\n", 0},
+		{"bothends", "#A\n#B\n#", "#A\n#B\n", 0},
+		{"neitherend", "tail of one\n#A\n#B ", "#A\n#B tail of one\n", 0},
+		{"noends", "#A#B#C", "#A\n#B\n#C\n", 0},
+		{"bom", "\xef\xbb\xbf#A\n#B\n", "#A\n#B\n", 0},
+		{"zeros", std::string("#A\0\n#\0\n#B\n", 10), "#A\n#\n#B\n", 0},
+		{"empties", "#A\n##\n#B\n", "#A\n#\n#B\n", 0},
+		{"crlf", "#A\r\n#B", "#A\r\n#B\r\n", 0},
+		{"mixed", "#A\r\n#B\n#C", "#A\r\n#B\n#C\n", 0},
+		{"nohash", "just words", "#just words\n", 0},
+		{"midline", "#be #1.\n#Next.\n", "#be \n#1.\n#Next.\n", 1},
+	};
+	for (auto &c : cases) {
+		std::string path = write(std::string(c.name) + ".DAT", c.file);
+		Result r = check({"--fix", path});
+		EXPECT_EQ(r.out, c.fixed) << c.name;
+		EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+		EXPECT_EQ(slurp(path), c.file) << c.name << ": the file was touched";
+		// What --fix writes has no warning that counts.
+		std::string again = write(std::string(c.name) + ".fixed.DAT", r.out);
+		Result check2 = check({"--quiet", again});
+		EXPECT_EQ(check2.status, 0) << c.name << ": " << check2.out;
+	}
+}
+
+TEST_F(Check, FixFromPercent)
+{
+	std::string path = write("quotes.txt", "First one.\n%\nSecond,\n  on two lines.\n%\nA #1 quote.\n%\n%\nLast.");
+	Result r = check({"--fix", "--from-percent", path});
+	EXPECT_EQ(r.out, "#First one.\n#Second,\n  on two lines.\n#Last.\n");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "adagifer-check: " + path + ":6: a \"#\" in this entry, which \"#\" would split: "
+	                 "left out\n");
 }
 
 } // namespace

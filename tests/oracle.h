@@ -45,7 +45,10 @@ inline std::string ringentry(std::string_view file, std::size_t offset)
 // the bytes before the first zero.
 inline std::string windowtext(std::string_view file, std::size_t offset)
 {
-	std::string bytes = (std::string(file.substr(offset)) + std::string(file)).substr(0, 4096);
+	// Only the first 4096 bytes of the file from offset on and of the file
+	// again can reach the window.
+	std::string bytes = (std::string(file.substr(offset, 4096)) + std::string(file.substr(0, 4096)))
+	                            .substr(0, 4096);
 	return bytes.substr(0, bytes.find('\0'));
 }
 
