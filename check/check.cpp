@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "entry.h"
-#include "fix.h"
 #include "offset.h"
 #include "platform.h"
 #include "scan.h"
@@ -25,49 +26,47 @@ constexpr std::int64_t reach = std::int64_t{32767} * 32767;
 // Warnings past this many of one kind are counted, not listed.
 constexpr std::size_t listed = 10;
 
-static const char usage[] =
-	"usage: adagifer-check [--table] [--quiet] FILE...\n"
-	"       adagifer-check --fix [--from-percent] FILE\n"
-	"Shows what adagifer makes of each data FILE: for every one of the 65536\n"
-	"seeds a run can have, the entry it prints.\n"
-	"  --table         one tab-separated row per entry, instead of the summary\n"
-	"                  and the warnings\n"
-	"  --quiet         print only the warnings\n"
-	"  --fix           write FILE in the clean layout to standard output\n"
-	"  --from-percent  with --fix: FILE's entries are separated by lines of \"%\"\n"
-	"  -h, --help      show this text\n"
-	"  --version       show the version\n"
-	"Options may stand anywhere; \"--\" ends them.\n"
-	"Exit status: 0 no warnings; 1 warnings; 2 a file could not be read or\n"
-	"changed while being read, the output could not be written, or the\n"
-	"command line is wrong.\n";
 
 // The kinds of warning: the name each line carries, what the rest of a
 // kind are called past the listed ones, and whether it sets status 1.
 enum Kind {
-	emptyfile, nohash, onehash, bothends, neitherend, pastreach, byteorder, percentfile,
-	crlf, midline, noend, emptyentry, longentry, zerobyte, neverprinted, kinds
+	emptyfile,
+	nohash,
+	onehash,
+	bothends,
+	neitherend,
+	pastreach,
+	byteorder,
+	percentfile,
+	crlf,
+	midline,
+	noend,
+	emptyentry,
+	longentry,
+	zerobyte,
+	neverprinted,
+	kinds
 };
 struct Kindinfo {
 	const char *name, *rest;
 	bool counts;
 };
 static const Kindinfo kindinfo[kinds] = {
-	{"empty-file", "", true},
-	{"no-hash", "", true},
-	{"one-hash", "", false},
-	{"both-ends", "", true},
-	{"neither-end", "", true},
-	{"past-reach", "", true},
-	{"byte-order-mark", "", true},
-	{"percent-file", "", true},
-	{"crlf", "", false},
-	{"mid-line-hash", "\"#\" inside a line", true},
-	{"no-line-end", "entries without a line end", true},
-	{"empty-entry", "empty entries", true},
-	{"long-entry", "long entries", true},
-	{"zero-byte", "entries with a zero byte", true},
-	{"never-printed", "entries never printed", true},
+        {"empty-file", "", true},
+        {"no-hash", "", true},
+        {"one-hash", "", false},
+        {"both-ends", "", true},
+        {"neither-end", "", true},
+        {"past-reach", "", true},
+        {"byte-order-mark", "", true},
+        {"percent-file", "", true},
+        {"crlf", "", false},
+        {"mid-line-hash", "\"#\" inside a line", true},
+        {"no-line-end", "entries without a line end", true},
+        {"empty-entry", "empty entries", true},
+        {"long-entry", "long entries", true},
+        {"zero-byte", "entries with a zero byte", true},
+        {"never-printed", "entries never printed", true},
 };
 
 // What one seed's run does: where it starts, the "#" its entry follows
@@ -76,6 +75,11 @@ struct Run {
 	std::int64_t offset, hash;
 	std::size_t printed;
 };
+
+static bool hashorder(const Run &a, const Run &b)
+{
+	return a.hash < b.hash;
+}
 
 // An entry with what the seeds make of it.
 struct Counted {
@@ -94,10 +98,10 @@ struct File {
 	int nohash = 0;                    // of those, runs whose window holds no "#"
 	std::size_t seen = 0;              // of the "#" the runs print after, those the scan met
 	Layout layout;
-	Entry head;                        // the bytes before the first "#"
-	Entry tail;                        // the bytes after the last one
-	Counted first, second;             // the first two entries
-	Counted before, previous;          // the last two entries taken
+	Entry head;               // the bytes before the first "#"
+	Entry tail;               // the bytes after the last one
+	Counted first, second;    // the first two entries
+	Counted before, previous; // the last two entries taken
 	std::int64_t entries = 0, never = 0, cutshort = 0;
 	Counted shortest, longest, most, least;
 	std::array<std::vector<std::string>, kinds> listed;
@@ -110,15 +114,17 @@ static std::string plural(std::int64_t n, const char *one, const char *many)
 	return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Counts a warning, and keeps the first few of each kind to print.
-static void warn(File &f, Kind kind, std::int64_t line, const std::string &message)
+// Counts a warning, and keeps the first few of each kind to print; the
+// message is made only for those.
+static void warn(File &f, Kind kind, std::int64_t line, const std::function<std::string()> &message)
 {
 	if (++f.counted[kind] > static_cast<std::int64_t>(listed))
 		return;
 	std::string text = f.path;
 	if (line > 0)
 		text.append(":").append(std::to_string(line));
-	f.listed[kind].push_back(text.append(": ").append(kindinfo[kind].name).append(": ").append(message));
+	f.listed[kind].push_back(
+	        text.append(": ").append(kindinfo[kind].name).append(": ").append(message()));
 }
 
 // A UTF-8 sequence's length at the start of s, or 0 where it is not one.
@@ -178,7 +184,8 @@ static std::string odds(int count)
 	if (count == 0)
 		return "never";
 	double n = static_cast<double>(seeds) / count;
-	std::snprintf(text, sizeof text, "1 in %.*f (%.3f%%)", n < 100 ? 1 : 0, n, 100.0 * count / seeds);
+	std::snprintf(text, sizeof text, "1 in %.*f (%.3f%%)", n < 100 ? 1 : 0, n,
+	              100.0 * count / seeds);
 	return text;
 }
 
@@ -197,7 +204,8 @@ static std::string runseeds(File &f)
 		seed(static_cast<std::uint16_t>(s));
 		std::int64_t offset = drawoffset(f.length);
 		if (fillwindow(f.handle, offset, buffer) < 0)
-			return "cannot read at byte " + std::to_string(offset) + ": " + std::strerror(errno);
+			return "cannot read at byte " + std::to_string(offset) + ": " +
+			       std::strerror(errno);
 		std::string_view outstring = cutentry(buffer);
 		Run r{offset, -1, outstring.size()};
 		// The entry starts after the window's first "#", if it has one.
@@ -208,9 +216,9 @@ static std::string runseeds(File &f)
 		f.byhash.push_back(r);
 	}
 	f.byoffset = f.byhash;
-	std::sort(f.byhash.begin(), f.byhash.end(), [](auto &a, auto &b) { return a.hash < b.hash; });
+	std::sort(f.byhash.begin(), f.byhash.end(), hashorder);
 	std::sort(f.byoffset.begin(), f.byoffset.end(),
-	          [](auto &a, auto &b) { return a.offset < b.offset; });
+	          [](const Run &a, const Run &b) { return a.offset < b.offset; });
 	f.nothingupto.push_back(0);
 	for (const Run &r : f.byoffset)
 		f.nothingupto.push_back(f.nothingupto.back() + (r.printed == 0 ? 1 : 0));
@@ -221,8 +229,7 @@ static std::string runseeds(File &f)
 static Counted counted(File &f, const Entry &e)
 {
 	Counted c{e};
-	auto [from, to] = std::equal_range(f.byhash.begin(), f.byhash.end(), Run{0, e.hash, 0},
-	                                   [](auto &a, auto &b) { return a.hash < b.hash; });
+	auto [from, to] = std::equal_range(f.byhash.begin(), f.byhash.end(), Run{0, e.hash, 0}, hashorder);
 	c.seeds = static_cast<int>(to - from);
 	c.cut = static_cast<int>(std::count_if(from, to, [&](const Run &r) {
 		return static_cast<std::int64_t>(r.printed) < e.bytes;
@@ -235,8 +242,9 @@ static Counted counted(File &f, const Entry &e)
 static std::pair<int, int> landing(const File &f, const Entry &e)
 {
 	auto upto = [&](std::int64_t offset) {
-		auto at = std::upper_bound(f.byoffset.begin(), f.byoffset.end(), offset,
-		                           [](std::int64_t o, const Run &r) { return o < r.offset; });
+		auto at =
+		        std::upper_bound(f.byoffset.begin(), f.byoffset.end(), offset,
+		                         [](std::int64_t o, const Run &r) { return o < r.offset; });
 		return static_cast<std::size_t>(at - f.byoffset.begin());
 	};
 	std::int64_t from = e.hash, to = e.hash + e.bytes + 1;
@@ -267,12 +275,14 @@ static void judge(File &f, const Counted &before, const Counted &e, const Counte
 	if (e.seeds == 0)
 		message += "no run prints it";
 	else if (e.cut == e.seeds)
-		message += "it is always printed cut short (all " + plural(e.seeds, "run", "runs") + ")";
+		message += "it is always printed cut short (all " + plural(e.seeds, "run", "runs") +
+		           ")";
 	else
 		message += std::to_string(e.cut) + " of the " + plural(e.seeds, "run", "runs") +
 		           " that print it print it cut short";
 	if (nothing > 0)
-		message += "; " + percent(nothing) + " of all runs land in it too far from the next \"#\" "
+		message += "; " + percent(nothing) +
+		           " of all runs land in it too far from the next \"#\" "
 		           "and print nothing";
 	if (runs > 0 && after.seeds > 0) {
 		message += "; the entry after it, at line " + std::to_string(after.e.line) +
@@ -280,7 +290,8 @@ static void judge(File &f, const Counted &before, const Counted &e, const Counte
 		if (after.cut > 0)
 			message += ", cut short in " + std::to_string(after.cut) + " of those runs";
 	}
-	warn(f, longentry, e.e.line, message + ": shorten it, or split it with \"#\"");
+	warn(f, longentry, e.e.line,
+	     [&] { return message + ": shorten it, or split it with \"#\""; });
 }
 
 // The warnings of one entry, and the tallies of the summary.
@@ -292,8 +303,9 @@ static void tally(File &f, const Counted &c, bool wraparound)
 	if (f.table) {
 		std::string text = e.start;
 		std::replace_if(
-			text.begin(), text.end(),
-			[](char x) { return static_cast<unsigned char>(x) < 0x20 || x == 0x7f; }, ' ');
+		        text.begin(), text.end(),
+		        [](char x) { return static_cast<unsigned char>(x) < 0x20 || x == 0x7f; },
+		        ' ');
 		std::printf("%lld\t%lld\t%d\t%d\t%.6f\t%s\n", static_cast<long long>(e.hash),
 		            static_cast<long long>(e.bytes), c.seeds, c.cut,
 		            static_cast<double>(c.seeds) / seeds, text.c_str());
@@ -310,24 +322,32 @@ static void tally(File &f, const Counted &c, bool wraparound)
 	f.cutshort += c.cut > 0 ? 1 : 0;
 
 	if (e.midline)
-		warn(f, midline, e.line,
-		     "a \"#\" inside a line starts " + named(e) +
-		             ": it splits the entry before it there (a \"#\" cannot be part of an entry's text)");
+		warn(f, midline, e.line, [&] {
+			return "a \"#\" inside a line starts " + named(e) +
+			       ": it splits the entry before it there (a \"#\" cannot be part of "
+			       "an entry's text)";
+		});
 	if (e.bytes == 0 && !bothended && f.layout.hashes > 1)
-		warn(f, emptyentry, e.line, "an empty entry: the runs that print it print nothing");
+		warn(f, emptyentry, e.line,
+		     [&] { return "an empty entry: the runs that print it print nothing"; });
 	else if (e.bytes > 0 && e.last != '\n' && e.zero < 0)
-		warn(f, noend, e.line, named(e) + " does not end with a line end: the prompt follows it "
-		                                  "on the same line");
+		warn(f, noend, e.line, [&] {
+			return named(e) + " does not end with a line end: the prompt follows it "
+			                  "on the same line";
+		});
 	if (e.zero >= 0) {
 		std::int64_t kept = (e.zero - e.hash - 1 + f.length) % f.length;
-		warn(f, zerobyte, e.zeroline,
-		     "a zero byte: " + named(e) + " prints at most " + std::to_string(kept) + " of its " +
-		             plural(e.bytes, "byte", "bytes") +
-		             ", and runs landing after the zero print nothing in place of the entry "
-		             "that follows");
+		warn(f, zerobyte, e.zeroline, [&] {
+			return "a zero byte: " + named(e) + " prints at most " +
+			       std::to_string(kept) + " of its " +
+			       plural(e.bytes, "byte", "bytes") +
+			       ", and runs landing after the zero print nothing in place of the "
+			       "entry that follows";
+		});
 	}
 	if (c.seeds == 0 && !bothended)
-		warn(f, neverprinted, e.line, named(e) + " is never printed: no run lands before it");
+		warn(f, neverprinted, e.line,
+		     [&] { return named(e) + " is never printed: no run lands before it"; });
 }
 
 // Takes the scan's entries in file order and tallies each one behind, so
@@ -364,27 +384,36 @@ static void finish(File &f)
 {
 	const Layout &l = f.layout;
 	if (f.length == 0)
-		return warn(f, emptyfile, 0, "the file is empty: every run prints nothing");
+		return warn(f, emptyfile, 0,
+		            [&] { return "the file is empty: every run prints nothing"; });
 	if (l.hashes == 0)
-		warn(f, nohash, 0, "no \"#\": every run prints nothing");
+		warn(f, nohash, 0, [&] { return "no \"#\": every run prints nothing"; });
 	if (l.percents > 0 && l.hashes <= 1)
-		warn(f, percentfile, 0,
-		     "this looks like a file of entries separated by lines holding only \"%\" (" +
-		             plural(l.percents, "such line", "such lines") +
-		             "): adagifer-check --fix --from-percent FILE writes it with \"#\"");
+		warn(f, percentfile, 0, [&] {
+			return "this looks like a file of entries separated by lines holding only "
+			       "\"%\" (" +
+			       plural(l.percents, "such line", "such lines") +
+			       "): adagifer-check --fix --from-percent FILE writes it with \"#\"";
+		});
 	if (l.bom)
-		warn(f, byteorder, 1,
-		     "a UTF-8 byte order mark begins the file: its three bytes belong to the "
-		     "wrap-around entry and are printed with it; adagifer-check --fix removes it");
+		warn(f, byteorder, 1, [&] {
+			return "a UTF-8 byte order mark begins the file: its three bytes belong to "
+			       "the wrap-around entry and are printed with it; adagifer-check --fix "
+			       "removes it";
+		});
 	if (l.crlf * 2 > l.lf)
-		warn(f, crlf, 0,
-		     std::to_string(l.crlf) + " of " + plural(l.lf, "line end is", "line ends are") +
-		             " CR LF: they are printed as they stand, and on DOS and Windows each "
-		             "arrives as CR CR LF; tr -d '\\r' removes them");
+		warn(f, crlf, 0, [&] {
+			return std::to_string(l.crlf) + " of " +
+			       plural(l.lf, "line end is", "line ends are") +
+			       " CR LF: they are printed as they stand, and on DOS and Windows "
+			       "each arrives as CR CR LF; tr -d '\\r' removes them";
+		});
 	if (f.length > reach)
-		warn(f, pastreach, 0,
-		     "longer than " + std::to_string(reach) +
-		             " bytes: no run starts past that byte, so the file's tail is never reached");
+		warn(f, pastreach, 0, [&] {
+			return "longer than " + std::to_string(reach) +
+			       " bytes: no run starts past that byte, so the file's tail is never "
+			       "reached";
+		});
 	if (l.hashes == 0)
 		return;
 
@@ -402,7 +431,8 @@ static void finish(File &f)
 	Counted wrap = counted(f, w);
 	f.seen += wrap.seeds > 0 ? 1 : 0;
 	if (l.hashes == 1) {
-		warn(f, onehash, w.line, "a single \"#\": every run prints the one entry it opens");
+		warn(f, onehash, w.line,
+		     [&] { return "a single \"#\": every run prints the one entry it opens"; });
 	} else {
 		if (l.hashes > 2)
 			judge(f, f.before, f.previous, wrap);
@@ -410,14 +440,20 @@ static void finish(File &f)
 		judge(f, wrap, f.first, l.hashes > 2 ? f.second : wrap);
 		tally(f, f.previous, false);
 		if (begins && ends)
-			warn(f, bothends, 0,
-			     "begins and ends with \"#\": the wrap-around entry between the last \"#\" "
-			     "and the first is empty, so the runs that land in the last entry, " +
-			             percent(wrap.seeds) + " of all runs, print nothing; remove the last \"#\"");
+			warn(f, bothends, 0, [&] {
+				return "begins and ends with \"#\": the wrap-around entry between "
+				       "the last \"#\" "
+				       "and the first is empty, so the runs that land in the last "
+				       "entry, " +
+				       percent(wrap.seeds) +
+				       " of all runs, print nothing; remove the last \"#\"";
+			});
 		else if (!begins && !ends)
-			warn(f, neitherend, 0,
-			     "neither begins nor ends with \"#\": the last entry and the first are joined "
-			     "into one wrap-around entry; begin the file with \"#\"");
+			warn(f, neitherend, 0, [&] {
+				return "neither begins nor ends with \"#\": the last entry and the "
+				       "first are joined "
+				       "into one wrap-around entry; begin the file with \"#\"";
+			});
 	}
 	tally(f, wrap, true);
 	// A "#" inside a line is a slip only where "#" otherwise start lines.
@@ -435,7 +471,8 @@ static void summary(const File &f)
 	if (f.entries > 0)
 		std::printf(" of %lld to %lld bytes", static_cast<long long>(f.shortest.e.bytes),
 		            static_cast<long long>(f.longest.e.bytes));
-	std::printf("\n  runs that print nothing: %d of %d", f.length > 0 ? f.nothing : seeds, seeds);
+	std::printf("\n  runs that print nothing: %d of %d", f.length > 0 ? f.nothing : seeds,
+	            seeds);
 	if (f.nohash > 0)
 		std::printf(" (%d of them find no \"#\" in their window)", f.nohash);
 	std::printf("\n");
@@ -445,13 +482,13 @@ static void summary(const File &f)
 	std::printf("  entries printed cut short: %lld\n", static_cast<long long>(f.cutshort));
 	if (f.most.e.bytes == 0)
 		return;
-	std::printf("  most often printed: %s: %s\n", named(f.most.e).c_str(), odds(f.most.seeds).c_str());
+	std::printf("  most often printed: %s: %s\n", named(f.most.e).c_str(),
+	            odds(f.most.seeds).c_str());
 	std::printf("  least often printed: %s: %s\n", named(f.least.e).c_str(),
 	            odds(f.least.seeds).c_str());
 }
 
-// Checks one file: 0 when clean, 1 with warnings, 2 when it cannot be read.
-static int check(const char *path, bool table, bool quiet)
+int check(const char *path, bool table, bool quiet)
 {
 	File f;
 	f.path = path;
@@ -482,13 +519,15 @@ static int check(const char *path, bool table, bool quiet)
 	finish(f);
 	std::size_t reached = 0;
 	for (std::size_t i = 0; i < f.byhash.size(); ++i)
-		reached += f.byhash[i].hash >= 0 && (i == 0 || f.byhash[i - 1].hash != f.byhash[i].hash);
+		reached += f.byhash[i].hash >= 0 &&
+		           (i == 0 || f.byhash[i - 1].hash != f.byhash[i].hash);
 	if (f.seen != reached || filesize(f.handle) != f.length)
 		return failed("it changed while being checked");
 	closefile(f.handle);
 
 	if (table)
-		std::printf("(no #)\t0\t%d\t0\t%.6f\t\n", f.nohash, static_cast<double>(f.nohash) / seeds);
+		std::printf("(no #)\t0\t%d\t0\t%.6f\t\n", f.nohash,
+		            static_cast<double>(f.nohash) / seeds);
 	else if (!quiet)
 		summary(f);
 	int status = 0;
@@ -501,61 +540,9 @@ static int check(const char *path, bool table, bool quiet)
 			std::printf("%s\n", line.c_str());
 		if (f.counted[k] > static_cast<std::int64_t>(listed))
 			std::printf("%s: %s: and %lld more %s\n", path, kindinfo[k].name,
-			            static_cast<long long>(f.counted[k] - static_cast<std::int64_t>(listed)),
+			            static_cast<long long>(f.counted[k] -
+			                                   static_cast<std::int64_t>(listed)),
 			            kindinfo[k].rest);
-	}
-	return status;
-}
-
-int main(int argc, char **argv)
-{
-	bool table = false, quiet = false, fix = false, frompercent = false;
-	std::vector<const char *> files;
-	bool options = true;
-	for (int i = 1; i < argc; ++i) {
-		std::string_view arg = argv[i];
-		if (!options || arg.size() < 2 || arg[0] != '-') {
-			files.push_back(argv[i]);
-		} else if (arg == "--") {
-			options = false;
-		} else if (arg == "--table") {
-			table = true;
-		} else if (arg == "--quiet") {
-			quiet = true;
-		} else if (arg == "--fix") {
-			fix = true;
-		} else if (arg == "--from-percent") {
-			frompercent = true;
-		} else if (arg == "--help" || arg == "-h") {
-			std::fputs(usage, stdout);
-			return std::fflush(stdout) == 0 ? 0 : 2;
-		} else if (arg == "--version") {
-			std::printf("adagifer-check %s\n", VERSION);
-			return std::fflush(stdout) == 0 ? 0 : 2;
-		} else {
-			std::fprintf(stderr, "adagifer-check: unknown option %s\n%s", argv[i], usage);
-			return 2;
-		}
-	}
-	const char *wrong = files.empty()                            ? "no FILE given"
-	                    : fix && files.size() > 1                ? "--fix takes one FILE"
-	                    : fix && (table || quiet)                ? "--fix goes with neither --table nor --quiet"
-	                    : frompercent && !fix                    ? "--from-percent goes with --fix"
-	                                                             : nullptr;
-	if (wrong != nullptr) {
-		std::fprintf(stderr, "adagifer-check: %s\n%s", wrong, usage);
-		return 2;
-	}
-	int status = 0;
-	if (fix)
-		status = fixfile(files[0], frompercent);
-	else
-		for (const char *file : files)
-			status = std::max(status, check(file, table, quiet));
-	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-		std::fprintf(stderr, "adagifer-check: standard output: %s\n",
-		             errno != 0 ? std::strerror(errno) : "cannot be written");
-		return 2;
 	}
 	return status;
 }

@@ -11,35 +11,38 @@
 #include "platform.h"
 #include "scan.h"
 
-namespace {
+namespace
+{
 
-// Writes entries one by one, each opened by "#" and closed by a line end,
-// leaving out zero bytes and entries that hold nothing else.
+// The entry being written: entries are opened by "#" only once they hold
+// a byte, so that empty ones are left out, and closed by a line end.
 struct Writer {
 	std::string_view eol;
 	bool open = false;
 	char last = '\0';
-
-	void text(std::string_view bytes)
-	{
-		for (char c : bytes) {
-			if (c == '\0')
-				continue;
-			if (!open)
-				std::fputc('#', stdout);
-			open = true;
-			std::fputc(c, stdout);
-			last = c;
-		}
-	}
-
-	void close()
-	{
-		if (open && last != '\n')
-			std::fwrite(eol.data(), 1, eol.size(), stdout);
-		open = false;
-	}
 };
+
+// Writes bytes of the entry, leaving out zero bytes.
+void put(Writer &w, std::string_view bytes)
+{
+	for (char c : bytes) {
+		if (c == '\0')
+			continue;
+		if (!w.open)
+			std::fputc('#', stdout);
+		w.open = true;
+		std::fputc(c, stdout);
+		w.last = c;
+	}
+}
+
+// Ends the entry, with a line end where it has none.
+void close(Writer &w)
+{
+	if (w.open && w.last != '\n')
+		std::fwrite(w.eol.data(), 1, w.eol.size(), stdout);
+	w.open = false;
+}
 
 constexpr std::string_view bom = "\xef\xbb\xbf";
 
@@ -67,46 +70,46 @@ int fixhashes(const char *path, int handle, std::int64_t length)
 	Writer out{layout.lf > 0 && layout.crlf == layout.lf ? "\r\n" : "\n"};
 	int status = 0;
 	bool inhead = true;
-	Layout again;
-	why = scan(
-		handle, length, again,
-		[&](const Entry &e) {
-			if (e.hash < 0 && layout.hashes > 0) {
-				inhead = false;
-				return;
-			}
-			// A "#" inside a line is a slip only where "#" otherwise start lines.
-			if (e.midline && layout.midlines * 2 < layout.hashes) {
-				std::fprintf(stderr,
-				             "adagifer-check: %s:%lld: a \"#\" inside a line: kept, so the entry "
-				             "before it ends there\n",
-				             path, static_cast<long long>(e.line));
-				status = 1;
-			}
-			// The last entry goes on into the bytes before the first "#".
-			if (e.hash >= 0 && e.hash == last && first > 0) {
-				std::vector<char> head(static_cast<std::size_t>(first));
-				long got = readat(handle, 0, head);
-				if (got != first) {
-					why = "cannot read its start again";
-					return;
-				}
-				std::string_view text(head.data(), head.size());
-				if (layout.bom && text.starts_with(bom))
-					text.remove_prefix(bom.size());
-				out.text(text);
-			}
-			out.close();
+	// Each entry's bytes as they are read; the bytes before the first "#"
+	// wait for the last entry, which they end.
+	auto bytes = [&](std::string_view text) {
+		if (inhead && layout.hashes > 0)
+			return;
+		if (inhead && layout.bom && text.starts_with(bom))
+			text.remove_prefix(bom.size());
+		inhead = false;
+		put(out, text);
+	};
+	auto entryend = [&](const Entry &e) {
+		if (e.hash < 0 && layout.hashes > 0) {
 			inhead = false;
-		},
-		[&](std::string_view text) {
-			if (inhead && layout.hashes > 0)
+			return;
+		}
+		// A "#" inside a line is a slip only where "#" otherwise start lines.
+		if (e.midline && layout.midlines * 2 < layout.hashes) {
+			std::fprintf(stderr,
+			             "adagifer-check: %s:%lld: a \"#\" inside a line: kept, so the "
+			             "entry before it ends there\n",
+			             path, static_cast<long long>(e.line));
+			status = 1;
+		}
+		if (e.hash >= 0 && e.hash == last && first > 0) {
+			std::vector<char> head(static_cast<std::size_t>(first));
+			if (readat(handle, 0, head) != first) {
+				why = "cannot read its start again";
 				return;
-			if (inhead && layout.bom && text.starts_with(bom))
+			}
+			std::string_view text(head.data(), head.size());
+			if (layout.bom && text.starts_with(bom))
 				text.remove_prefix(bom.size());
-			inhead = false;
-			out.text(text);
-		});
+			put(out, text);
+		}
+		close(out);
+	};
+	Layout again;
+	std::string failed = scan(handle, length, again, entryend, bytes);
+	if (!failed.empty())
+		why = failed;
 	if (!why.empty() || again.hashes != layout.hashes)
 		return fail(path, why.empty() ? "it changed while being read" : why);
 	return status;
@@ -124,13 +127,13 @@ int fixpercent(const char *path, int handle, std::int64_t length)
 	auto endentry = [&] {
 		if (hashline > 0) {
 			std::fprintf(stderr,
-			             "adagifer-check: %s:%lld: a \"#\" in this entry, which \"#\" would split: "
-			             "left out\n",
+			             "adagifer-check: %s:%lld: a \"#\" in this entry, which \"#\" "
+			             "would split: left out\n",
 			             path, static_cast<long long>(hashline));
 			status = 1;
 		} else {
-			out.text(entry);
-			out.close();
+			put(out, entry);
+			close(out);
 		}
 		entry.clear();
 		hashline = 0;
@@ -150,13 +153,13 @@ int fixpercent(const char *path, int handle, std::int64_t length)
 			++lineno;
 		}
 	};
-	std::string why = scan(
-		handle, length, layout,
-		[&](const Entry &e) {
-			if (e.hash + 1 + e.bytes < length)
-				feed("#");
-		},
-		feed);
+	// The scan hands over the bytes between "#"; an entry it ends before the
+	// file's end ends at one.
+	auto hash = [&](const Entry &e) {
+		if (e.hash + 1 + e.bytes < length)
+			feed("#");
+	};
+	std::string why = scan(handle, length, layout, hash, feed);
 	if (!why.empty())
 		return fail(path, why);
 	if (line == "%" || line == "%\r")
@@ -174,9 +177,9 @@ int fixfile(const char *path, bool frompercent)
 	if (handle < 0)
 		return fail(path, std::strerror(errno));
 	std::int64_t length = filesize(handle);
-	int status = length < 0           ? fail(path, "not a regular file")
-	             : frompercent        ? fixpercent(path, handle, length)
-	                                  : fixhashes(path, handle, length);
+	int status = length < 0    ? fail(path, "not a regular file")
+	             : frompercent ? fixpercent(path, handle, length)
+	                           : fixhashes(path, handle, length);
 	closefile(handle);
 	return status;
 }

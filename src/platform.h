@@ -39,7 +39,8 @@ std::string_view searchpath(std::string_view name, std::string_view path, std::s
 std::string_view programpath(const char *argv0);
 
 // Opens an existing file read-only, bytes unchanged, without creating it
-// or waiting on it: the handle, or -1 on failure.
+// or waiting on it: the handle, or -1 on failure, with errno saying why
+// where there is a C library to keep it.
 int openfile(const char *path);
 
 // Closes a file that openfile opened.
@@ -50,7 +51,7 @@ void closefile(int handle);
 std::int64_t filesize(int handle);
 
 // Reads up to into.size() bytes from the file at offset: the count read,
-// 0 at the file's end, -1 on failure.
+// 0 at the file's end, or -1 on failure, errno as for openfile.
 long readat(int handle, std::int64_t offset, std::span<char> into);
 
 // Calendar time in whole seconds since 1970-01-01 00:00:00 UTC.

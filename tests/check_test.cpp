@@ -399,6 +399,7 @@ TEST_F(Check, FilesThatChangeOrLieAndOutputThatFails)
 // quarter of the address space a count per entry would need.
 TEST_F(Check, MemoryDoesNotGrowWithTheEntries)
 {
+	// NOLINTNEXTLINE(bugprone-string-constructor): the size is the point.
 	std::string path = write("hashes.DAT", std::string(60'000'000, '#'));
 	Result r = run({.program = "/usr/bin/prlimit",
 	                .args = {"--as=" + std::to_string(256 << 20), ADAGIFER_CHECK, "--quiet", path}});
