@@ -275,12 +275,17 @@ TEST_F(Check, ALongEntryIsNamedWithWhatItDoes)
 	EXPECT_NE(r.out.find("the entry after it, at line 42"), std::string::npos) << r.out;
 }
 
-TEST_F(Check, NamesShowValidUtf8AndEscapeTheRest)
+TEST_F(Check, NamesAndTheSummary)
 {
 	Result r = check({"--quiet", write("bytes.DAT", "#A\n#caf\xc3\xa9 \xff\xc3\n")});
 	EXPECT_EQ(r.status, 0) << r.out;
 	r = check({"--quiet", write("bytes.DAT", "#A\n#caf\xc3\xa9 \xff\xc3")});
 	EXPECT_NE(r.out.find("\"caf\xc3\xa9 \\xFF\\xC3\""), std::string::npos) << r.out;
+	// The empty wrap-around entry of a file that ends with "#" is never
+	// the one printed most often, however many runs print it.
+	r = check({write("ends.DAT", "#A\n#B\n#")});
+	EXPECT_NE(r.out.find("most often printed: the entry at line 2 \"B\""), std::string::npos)
+		<< r.out;
 	r = check({write("one.DAT", "#A\n")});
 	EXPECT_TRUE(r.out.starts_with((bin / "one.DAT").string() + ": 3 bytes, 1 entry of 2 to 2 bytes\n"))
 		<< r.out;
