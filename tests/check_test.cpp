@@ -404,6 +404,9 @@ TEST_F(Check, FilesThatChangeOrLieAndOutputThatFails)
 // quarter of the address space a count per entry would need.
 TEST_F(Check, MemoryDoesNotGrowWithTheEntries)
 {
+#ifdef ADAGIFER_SANITIZED
+	GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
 	// NOLINTNEXTLINE(bugprone-string-constructor): the size is the point.
 	std::string path = write("hashes.DAT", std::string(60'000'000, '#'));
 	Result r = run({.program = "/usr/bin/prlimit",
