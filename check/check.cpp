@@ -26,7 +26,6 @@ constexpr std::int64_t reach = std::int64_t{32767} * 32767;
 // Warnings past this many of one kind are counted, not listed.
 constexpr std::size_t listed = 10;
 
-
 // The kinds of warning: the name each line carries, what the rest of a
 // kind are called past the listed ones, and whether it sets status 1.
 enum Kind {
@@ -52,21 +51,21 @@ struct Kindinfo {
 	bool counts;
 };
 static const Kindinfo kindinfo[kinds] = {
-        {"empty-file", "", true},
-        {"no-hash", "", true},
-        {"one-hash", "", false},
-        {"both-ends", "", true},
-        {"neither-end", "", true},
-        {"past-reach", "", true},
-        {"byte-order-mark", "", true},
-        {"percent-file", "", true},
-        {"crlf", "", false},
-        {"mid-line-hash", "\"#\" inside a line", true},
-        {"no-line-end", "entries without a line end", true},
-        {"empty-entry", "empty entries", true},
-        {"long-entry", "long entries", true},
-        {"zero-byte", "entries with a zero byte", true},
-        {"never-printed", "entries never printed", true},
+	{"empty-file", "", true},
+	{"no-hash", "", true},
+	{"one-hash", "", false},
+	{"both-ends", "", true},
+	{"neither-end", "", true},
+	{"past-reach", "", true},
+	{"byte-order-mark", "", true},
+	{"percent-file", "", true},
+	{"crlf", "", false},
+	{"mid-line-hash", "\"#\" inside a line", true},
+	{"no-line-end", "entries without a line end", true},
+	{"empty-entry", "empty entries", true},
+	{"long-entry", "long entries", true},
+	{"zero-byte", "entries with a zero byte", true},
+	{"never-printed", "entries never printed", true},
 };
 
 // What one seed's run does: where it starts, the "#" its entry follows
@@ -76,6 +75,7 @@ struct Run {
 	std::size_t printed;
 };
 
+// Runs in the order of the "#" they print after.
 static bool hashorder(const Run &a, const Run &b)
 {
 	return a.hash < b.hash;
@@ -88,6 +88,8 @@ struct Counted {
 	int cut = 0;   // of those, the runs that print less than all of it
 };
 
+// One file being checked: its runs, what the scan has met so far, the
+// tallies of the summary and the warnings kept to print.
 struct File {
 	const char *path = nullptr;
 	int handle = -1;
@@ -104,8 +106,8 @@ struct File {
 	Counted before, previous; // the last two entries taken
 	std::int64_t entries = 0, never = 0, cutshort = 0;
 	Counted shortest, longest, most, least;
-	std::array<std::vector<std::string>, kinds> listed;
-	std::array<std::int64_t, kinds> counted{};
+	std::array<std::vector<std::string>, kinds> lines; // the warnings to print, by kind
+	std::array<std::int64_t, kinds> counted{};         // all of them, by kind
 	bool table = false;
 };
 
@@ -123,7 +125,7 @@ static void warn(File &f, Kind kind, std::int64_t line, const std::function<std:
 	std::string text = f.path;
 	if (line > 0)
 		text.append(":").append(std::to_string(line));
-	f.listed[kind].push_back(
+	f.lines[kind].push_back(
 	        text.append(": ").append(kindinfo[kind].name).append(": ").append(message()));
 }
 
@@ -458,7 +460,7 @@ static void finish(File &f)
 	tally(f, wrap, true);
 	// A "#" inside a line is a slip only where "#" otherwise start lines.
 	if (l.midlines * 2 >= l.hashes) {
-		f.listed[midline].clear();
+		f.lines[midline].clear();
 		f.counted[midline] = 0;
 	}
 }
@@ -517,6 +519,8 @@ int check(const char *path, bool table, bool quiet)
 	if (!why.empty())
 		return failed(why);
 	finish(f);
+	// Every "#" a run printed after must be one the scan met, in a file of
+	// the length it had at the start.
 	std::size_t reached = 0;
 	for (std::size_t i = 0; i < f.byhash.size(); ++i)
 		reached += f.byhash[i].hash >= 0 &&
@@ -536,7 +540,7 @@ int check(const char *path, bool table, bool quiet)
 			status = 1;
 		if (table)
 			continue;
-		for (const std::string &line : f.listed[k])
+		for (const std::string &line : f.lines[k])
 			std::printf("%s\n", line.c_str());
 		if (f.counted[k] > static_cast<std::int64_t>(listed))
 			std::printf("%s: %s: and %lld more %s\n", path, kindinfo[k].name,
