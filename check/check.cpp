@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: ISC
-// adagifer-check: shows the author of a data file what the picker makes of
-// it. Every run is one of 65536 seeds, so it runs the picker's own draw,
-// window and cut for each of them, then reads the file once and counts
-// what each entry gets. What it keeps grows with the seeds, not the file.
+// adagifer-check's count: every run is one of 65536 seeds, so it runs the
+// picker's own draw, window and cut for each of them, then reads the file
+// once and counts what each entry gets. What it keeps grows with the
+// seeds, not the file.
 #include <algorithm>
 #include <array>
 #include <cerrno>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
