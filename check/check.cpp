@@ -98,7 +98,8 @@ struct File {
 	std::vector<int> nothingupto;      // runs that print nothing, of byoffset[0, i)
 	int nothing = 0;                   // runs that print nothing
 	int nohash = 0;                    // of those, runs whose window holds no "#"
-	std::size_t seen = 0;              // of the "#" the runs print after, those the scan met
+	std::size_t reached = 0;           // the "#" the runs print after
+	std::size_t seen = 0;              // of those, the ones the scan met
 	Layout layout;
 	Entry head;               // the bytes before the first "#"
 	Entry tail;               // the bytes after the last one
@@ -219,6 +220,9 @@ static std::string runseeds(File &f)
 	}
 	f.byoffset = f.byhash;
 	std::sort(f.byhash.begin(), f.byhash.end(), hashorder);
+	for (std::size_t i = 0; i < f.byhash.size(); ++i)
+		f.reached += f.byhash[i].hash >= 0 &&
+		             (i == 0 || f.byhash[i - 1].hash != f.byhash[i].hash);
 	std::sort(f.byoffset.begin(), f.byoffset.end(),
 	          [](const Run &a, const Run &b) { return a.offset < b.offset; });
 	f.nothingupto.push_back(0);
@@ -361,7 +365,7 @@ static void take(File &f, const Entry &e)
 		f.head = e;
 		return;
 	}
-	if (e.hash + 1 + e.bytes == f.length) {
+	if (e.toend) {
 		f.tail = e;
 		return;
 	}
@@ -458,8 +462,7 @@ static void finish(File &f)
 			});
 	}
 	tally(f, wrap, true);
-	// A "#" inside a line is a slip only where "#" otherwise start lines.
-	if (l.midlines * 2 >= l.hashes) {
+	if (!slips(l)) {
 		f.lines[midline].clear();
 		f.counted[midline] = 0;
 	}
@@ -521,11 +524,7 @@ int check(const char *path, bool table, bool quiet)
 	finish(f);
 	// Every "#" a run printed after must be one the scan met, in a file of
 	// the length it had at the start.
-	std::size_t reached = 0;
-	for (std::size_t i = 0; i < f.byhash.size(); ++i)
-		reached += f.byhash[i].hash >= 0 &&
-		           (i == 0 || f.byhash[i - 1].hash != f.byhash[i].hash);
-	if (f.seen != reached || filesize(f.handle) != f.length)
+	if (f.seen != f.reached || filesize(f.handle) != f.length)
 		return failed("it changed while being checked");
 	closefile(f.handle);
 

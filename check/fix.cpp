@@ -57,12 +57,10 @@ int fail(const char *path, const std::string &why)
 int fixhashes(const char *path, int handle, std::int64_t length)
 {
 	Layout layout;
-	std::int64_t first = -1, last = -1;
+	std::int64_t first = -1;
 	std::string why = scan(handle, length, layout, [&](const Entry &e) {
 		if (e.hash < 0)
 			first = e.bytes;
-		else
-			last = e.hash;
 	});
 	if (!why.empty())
 		return fail(path, why);
@@ -85,15 +83,14 @@ int fixhashes(const char *path, int handle, std::int64_t length)
 			inhead = false;
 			return;
 		}
-		// A "#" inside a line is a slip only where "#" otherwise start lines.
-		if (e.midline && layout.midlines * 2 < layout.hashes) {
+		if (e.midline && slips(layout)) {
 			std::fprintf(stderr,
 			             "adagifer-check: %s:%lld: a \"#\" inside a line: kept, so the "
 			             "entry before it ends there\n",
 			             path, static_cast<long long>(e.line));
 			status = 1;
 		}
-		if (e.hash >= 0 && e.hash == last && first > 0) {
+		if (e.hash >= 0 && e.toend && first > 0) {
 			std::vector<char> head(static_cast<std::size_t>(first));
 			if (readat(handle, 0, head) != first) {
 				why = "cannot read its start again";
@@ -153,10 +150,10 @@ int fixpercent(const char *path, int handle, std::int64_t length)
 			++lineno;
 		}
 	};
-	// The scan hands over the bytes between "#"; an entry it ends before the
-	// file's end ends at one.
+	// The scan hands over the bytes between "#"; an entry that does not run
+	// to the file's end ends at one.
 	auto hash = [&](const Entry &e) {
-		if (e.hash + 1 + e.bytes < length)
+		if (!e.toend)
 			feed("#");
 	};
 	std::string why = scan(handle, length, layout, hash, feed);

@@ -8,6 +8,11 @@
 
 #include "platform.h"
 
+bool slips(const Layout &layout)
+{
+	return layout.midlines * 2 < layout.hashes;
+}
+
 std::string scan(int handle, std::int64_t length, Layout &layout,
                  const std::function<void(const Entry &)> &take,
                  const std::function<void(std::string_view)> &text)
@@ -60,12 +65,11 @@ std::string scan(int handle, std::int64_t length, Layout &layout,
 				if (text && j > from)
 					text(bytes.substr(from, j - from));
 				from = j + 1;
-				entry.endline = line;
 				take(entry);
 				++layout.hashes;
 				entry = Entry();
 				entry.hash = offset;
-				entry.line = entry.endline = line;
+				entry.line = line;
 				// Right after a "#" it closes an empty entry, a slip of its own.
 				entry.midline = previous != '\n' && previous != '#';
 				layout.midlines += entry.midline ? 1 : 0;
@@ -92,7 +96,7 @@ std::string scan(int handle, std::int64_t length, Layout &layout,
 		at += got;
 	}
 	layout.percents += percent > 0 ? 1 : 0;
-	entry.endline = line;
+	entry.toend = true;
 	take(entry);
 	return "";
 }

@@ -17,11 +17,11 @@ constexpr std::size_t startsize = 40;
 struct Entry {
 	std::int64_t hash = -1;    // offset of the "#" that opens it
 	std::int64_t line = 1;     // line of that "#", from 1
-	std::int64_t endline = 1;  // line of the byte after its last one
 	std::int64_t bytes = 0;    // its length
 	std::int64_t zero = -1;    // offset of its first zero byte, if any
 	std::int64_t zeroline = 0; // and that byte's line
 	bool midline = false;      // its "#" does not start a line
+	bool toend = false;        // it runs to the file's end, not to a "#"
 	char last = '\0';          // its last byte, if it has one
 	std::string start;         // its first startsize bytes
 };
@@ -35,6 +35,10 @@ struct Layout {
 	std::int64_t percents = 0; // lines holding only "%"
 	bool bom = false;          // it begins with a UTF-8 byte order mark
 };
+
+// Whether a "#" inside a line is a slip: only where "#" otherwise start
+// lines.
+bool slips(const Layout &layout);
 
 // Reads the open file's first length bytes once, in order, never more,
 // handing each entry to take when the next "#" or the end closes it and,
