@@ -20,9 +20,6 @@
 #include "platform.h"
 #include "scan.h"
 
-constexpr int seeds = 65536;
-// No run starts at or past this byte: the largest offset is 32767^2 - 1.
-constexpr std::int64_t reach = std::int64_t{32767} * 32767;
 // Warnings past this many of one kind are counted, not listed.
 constexpr std::size_t listed = 10;
 
@@ -209,12 +206,11 @@ static std::string runseeds(File &f)
 		if (fillwindow(f.handle, offset, buffer) < 0)
 			return "cannot read at byte " + std::to_string(offset) + ": " +
 			       std::strerror(errno);
-		std::string_view outstring = cutentry(buffer);
-		Run r{offset, -1, outstring.size()};
-		// The entry starts after the window's first "#", if it has one.
-		if (outstring.data() != buffer.data())
-			r.hash = (offset + (outstring.data() - buffer.data()) - 1) % f.length;
-		f.nothing += outstring.empty() ? 1 : 0;
+		cut entry = cutentry(buffer);
+		Run r{offset, -1, entry.outstring.size()};
+		if (entry.hash >= 0)
+			r.hash = (offset + entry.hash) % f.length;
+		f.nothing += entry.outstring.empty() ? 1 : 0;
 		f.nohash += r.hash < 0 ? 1 : 0;
 		f.byhash.push_back(r);
 	}
@@ -414,9 +410,9 @@ static void finish(File &f)
 			       " CR LF: they are printed as they stand, and on DOS and Windows "
 			       "each arrives as CR CR LF; tr -d '\\r' removes them";
 		});
-	if (f.length > reach)
+	if (f.length - 1 > reach)
 		warn(f, pastreach, 0, [&] {
-			return "longer than " + std::to_string(reach) +
+			return "longer than " + std::to_string(reach + 1) +
 			       " bytes: no run starts past that byte, so the file's tail is never "
 			       "reached";
 		});

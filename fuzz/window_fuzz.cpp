@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	close(handle);
 	if (numread < 0 || buffer.back() != '\0')
 		abort();
-	std::string_view outstring = cutentry(buffer);
+	std::string_view outstring = cutentry(buffer).outstring;
 	if (outstring.find('#') != std::string_view::npos ||
 	    outstring.find('\0') != std::string_view::npos)
 		abort();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: ISC
 #include "entry.h"
 
-#include <algorithm>
-
 #include "platform.h"
 
 std::string_view datastem(std::string_view program, std::string_view separators)
@@ -29,28 +27,37 @@ std::string_view datapath(std::string_view stem, std::span<char> datafile)
 
 long fillwindow(int handle, std::int64_t offset, window &buffer)
 {
-	std::span<char> rest(buffer.data(), windowsize);
-	long numread = readat(handle, offset, rest);
+	std::span<char> room(buffer.data(), windowsize);
+	long numread = readat(handle, offset, room);
 	if (numread < 0)
 		return -1;
-	rest = rest.subspan(static_cast<std::size_t>(numread));
+	auto filled = static_cast<std::size_t>(numread);
 	// A short read means the file ended: the window goes on at its start.
-	if (!rest.empty()) {
-		long again = readat(handle, 0, rest);
-		rest = rest.subspan(again > 0 ? static_cast<std::size_t>(again) : 0);
+	if (filled < windowsize) {
+		long again = readat(handle, 0, room.subspan(filled));
+		filled += again > 0 ? static_cast<std::size_t>(again) : 0;
 	}
-	std::fill(rest.begin(), rest.end(), '\0');
+	// The text ends after the last byte read; the rest is never looked at.
+	buffer[filled] = '\0';
 	// Never filled: the window's text ends here at the latest.
 	buffer.back() = '\0';
 	return numread;
 }
 
-std::string_view cutentry(const window &buffer)
+// The first "#" or zero byte at or after at; the window's last byte is
+// zero, so the search always ends inside it.
+static std::size_t stop(const window &buffer, std::size_t at)
 {
-	std::string_view text(buffer.data());
-	std::size_t first = text.find('#');
-	if (first == std::string_view::npos)
-		return {buffer.data(), 0};
-	std::string_view outstring = text.substr(first + 1);
-	return outstring.substr(0, outstring.find('#'));
+	while (buffer[at] != '#' && buffer[at] != '\0')
+		++at;
+	return at;
+}
+
+cut cutentry(const window &buffer)
+{
+	std::size_t first = stop(buffer, 0);
+	if (buffer[first] == '\0')
+		return {{buffer.data(), 0}, -1};
+	std::size_t end = stop(buffer, first + 1);
+	return {{buffer.data() + first + 1, end - first - 1}, static_cast<int>(first)};
 }

@@ -25,12 +25,23 @@ std::string_view datastem(std::string_view program, std::string_view separators)
 std::string_view datapath(std::string_view stem, std::span<char> datafile);
 
 // Fills the window from the file at offset, going on at the file's start
-// when the file ends first; every byte the reads leave unfilled is zero.
-// Returns the count of the first read, or -1 when it failed. A second
-// read that fails or comes up short only leaves more zeros.
+// when the file ends first, and puts a zero byte after the last byte read
+// (and in the last byte). The window's text, its bytes before the first
+// zero, is then what was read up to its first zero byte; the bytes after
+// that zero keep whatever they held. Returns the count of the first read,
+// or -1 when it failed, the window's bytes then unchanged. A second read
+// that fails or comes up short only ends the text sooner.
 long fillwindow(int handle, std::int64_t offset, window &buffer);
 
-// The text between the first two "#" of the window's text (its bytes
-// before the first zero), as a view inside the window; to the text's end
-// when there is one "#". With no "#" it is empty and starts the window.
-std::string_view cutentry(const window &buffer);
+// An entry as the window shows it: its text, a view inside the window,
+// and the window position of the "#" in front of it, or -1 when the
+// window's text has no "#" (the text is then empty and starts the window).
+struct cut {
+	std::string_view outstring;
+	int hash;
+};
+
+// The text between the first two "#" of the window's text, or to the
+// text's end when there is one "#". Reads the window no further than the
+// entry's end.
+cut cutentry(const window &buffer);

@@ -35,7 +35,7 @@ int main(int, char **argv)
 
 	if (fillwindow(handle, offset, buffer) < 0)
 		return fail("Can't read from data file ", stem);
-	std::string_view outstring = cutentry(buffer);
+	std::string_view outstring = cutentry(buffer).outstring;
 
 	return writeout(outstring) ? 0 : 1;
 }

@@ -20,6 +20,6 @@ std::int64_t drawoffset(std::int64_t length)
 	// draws are the digits of one number in base 32767.
 	int high = draw() % 32767;
 	int low = draw() % 32767;
-	std::int64_t value = high * 32767 + low;
+	std::int64_t value = high * 32767 + low; // at most reach
 	return length > 0 ? value % length : 0;
 }

@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+// A run seeds from the clock's low 16 bits: every run is one of these.
+constexpr int seeds = 65536;
+
+// The largest value two draws make, 32767 * 32767 - 1: no offset is
+// ever drawn past it, however long the file.
+constexpr std::int64_t reach = std::int64_t{32767} * 32767 - 1;
+
 // Starts the generator afresh from seed.
 void seed(std::uint16_t seed);
 

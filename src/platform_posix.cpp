@@ -55,8 +55,8 @@ std::string_view searchpath(std::string_view name, std::string_view path, std::s
 int openfile(const char *path)
 {
 	// O_NONBLOCK keeps a FIFO from stalling the open; it does nothing to
-	// a regular file.
-	return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	// a regular file. No O_CLOEXEC: a run starts no other program.
+	return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
 }
 
 void closefile(int handle)

@@ -48,7 +48,7 @@ std::string pick(int fd, std::int64_t offset)
 {
 	window buffer{};
 	EXPECT_GE(fillwindow(fd, offset, buffer), 0);
-	return std::string(cutentry(buffer));
+	return std::string(cutentry(buffer).outstring);
 }
 
 std::string pick(std::string_view file, std::int64_t offset)
@@ -194,6 +194,38 @@ TEST(Entry, FewerThanTwoHashes)
 	for (std::int64_t o = 0; o < 5; ++o) {
 		EXPECT_EQ(pick("ab#cd", o), printed[o]) << "at " << o;
 		EXPECT_EQ(pick("hello", o), "") << "at " << o;
+	}
+}
+
+// The cut says where the entry's "#" lies in the window, and reads only
+// the text that the last fill left: what a window held before is never
+// taken for part of the file.
+TEST(Entry, CutNamesItsHashAndIgnoresStaleBytes)
+{
+	struct {
+		std::string_view file;
+		std::int64_t offset;
+		std::string_view printed;
+		int hash;
+	} cases[] = {
+		{"#A#B#", 0, "A", 0},
+		{"#A#B#", 1, "B", 1},
+		{"X#A#B", 2, "BX", 1},
+		{"ab#cd", 3, "cd", 4},
+		{"hello", 2, "", -1},
+		{"", 0, "", -1},
+	};
+	for (auto c : cases) {
+		File f = memfile(c.file);
+		window buffer;
+		buffer.fill('#');
+		ASSERT_GE(fillwindow(f.fd, c.offset, buffer), 0);
+		cut entry = cutentry(buffer);
+		EXPECT_EQ(entry.outstring, c.printed) << c.file << " at " << c.offset;
+		EXPECT_EQ(entry.hash, c.hash) << c.file << " at " << c.offset;
+		if (entry.hash >= 0) {
+			EXPECT_EQ(entry.outstring.data(), buffer.data() + entry.hash + 1);
+		}
 	}
 }
 
