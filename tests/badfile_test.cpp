@@ -88,8 +88,7 @@ TEST_P(DataFile, EndsAsItMust)
 		// Root reads every file: run as nobody, who may walk the tree.
 		fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec |
 		                              fs::perms::others_exec);
-		l = {.program = "/usr/bin/setpriv",
-		     .args = {"--reuid=65534", "--regid=65534", "--clear-groups", program}};
+		l.through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 	}
 
 	if (c.expect == DataCase::window) {

@@ -409,8 +409,8 @@ TEST_F(Check, MemoryDoesNotGrowWithTheEntries)
 #endif
 	// NOLINTNEXTLINE(bugprone-string-constructor): the size is the point.
 	std::string path = write("hashes.DAT", std::string(60'000'000, '#'));
-	Result r = run({.program = "/usr/bin/prlimit",
-	                .args = {"--as=" + std::to_string(256 << 20), ADAGIFER_CHECK, "--quiet", path}});
+	Result r = run({.program = ADAGIFER_CHECK, .args = {"--quiet", path},
+	                .through = {"/usr/bin/prlimit", "--as=" + std::to_string(256 << 20)}});
 	EXPECT_EQ(r.status, 1) << r.err;
 	EXPECT_EQ(r.err, "");
 	EXPECT_NE(r.out.find("empty-entry: and "), std::string::npos) << r.out;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@ enum class Output { capture, file, closed, brokenpipe, ignoredpipe };
 struct Launch {
 	std::string program{};           // what is executed: a path, or a name for PATH
 	std::vector<std::string> args{}; // after argv[0]
+	std::vector<std::string> through{}; // a program of this machine's that starts it
 	fs::path cwd = "/";
 	std::string path{};              // PATH, for a start by name
 	Output output = Output::capture;
@@ -59,6 +61,42 @@ inline std::string collection(std::string_view name)
 	return file;
 }
 
+#ifdef ADAGIFER_EMULATOR
+// The file that name in PATH starts, as the shell finds it from cwd: the
+// first "folder/name" (or "name", for an empty folder) that is an
+// executable file; name itself when none is or it holds a "/".
+inline std::string searched(const std::string &name, const std::string &path, const fs::path &cwd)
+{
+	if (name.find('/') != std::string::npos)
+		return name;
+	std::istringstream folders(path);
+	for (std::string folder; std::getline(folders, folder, ':');) {
+		std::string file = folder.empty() ? name : folder + "/" + name;
+		fs::path there = cwd / file;
+		if (fs::is_regular_file(there) && access(there.c_str(), X_OK) == 0)
+			return file;
+	}
+	return name;
+}
+#endif
+
+// The words that start program with args, after through: where the
+// programs built here are for another machine, the kernel cannot run
+// them and the emulator does, given the path the program would have been
+// started by.
+inline std::vector<std::string> startwords(const Launch &l)
+{
+	std::vector<std::string> words = l.through;
+#ifdef ADAGIFER_EMULATOR
+	words.insert(words.end(), {ADAGIFER_EMULATOR});
+	words.push_back(searched(l.program, l.path, l.cwd));
+#else
+	words.push_back(l.program);
+#endif
+	words.insert(words.end(), l.args.begin(), l.args.end());
+	return words;
+}
+
 // A temporary tree root/a%s%n b.x/bin.d/adagifer, with a copy of the
 // built program: dots, a space and printf directives in its folders.
 class Run : public testing::Test {
@@ -80,8 +118,7 @@ protected:
 
 	Result run(const Launch &l)
 	{
-		std::vector<std::string> words{l.program};
-		words.insert(words.end(), l.args.begin(), l.args.end());
+		std::vector<std::string> words = startwords(l);
 		std::vector<char *> argv;
 		for (auto &w : words)
 			argv.push_back(w.data());
