@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
+"""The builds for other machines against the build for this one, on the
+same data files: random ones of every size from 1 byte to 300 KB, with
+zero bytes, "#" at either end or at neither, one "#" or none. Each file
+is run by every build within one second, so that all are seeded alike,
+and each must print what the first build prints, with the same status;
+adagifer-check --table, which has no clock, must print the same table.
+
+usage: crossbuilds.py [--files N] [--tables N] BUILD [BUILD=EMULATOR]...
+
+A BUILD is a build folder holding adagifer and adagifer-check; one for
+another machine names the emulator that runs its programs."""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def datafile(rng, size):
+    """A file of size bytes: lines of words, "#" at the start of lines or
+    inside them at a rate of its own, now and then a zero byte or CR."""
+    hashes = rng.choice([0.0, 0.002, 0.02, 0.2])
+    zeros = rng.choice([0.0, 0.0, 0.001])
+    out = bytearray()
+    while len(out) < size:
+        r = rng.random()
+        if r < hashes:
+            out += b"#"
+        elif r < hashes + zeros:
+            out += b"\0"
+        elif r < hashes + zeros + 0.05:
+            out += rng.choice([b"\n", b"\r\n"])
+        else:
+            out += bytes([rng.randrange(0x20, 0x7F) if rng.random() < 0.95
+                          else rng.randrange(0x80, 0x100)])
+    out = out[:size]
+    shape = rng.randrange(4)
+    if shape == 1 and size > 1:
+        out[0:1] = b"#"
+    elif shape == 2 and size > 2:
+        out[0:1], out[-1:] = b"#", b"#"
+    elif shape == 3 and size > 2:
+        out[size // 2:size // 2 + 1] = b"#"
+        out = out.replace(b"#", b"x", out.count(b"#") - 1)
+    return bytes(out)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--files", type=int, default=120)
+    parser.add_argument("--tables", type=int, default=20)
+    parser.add_argument("builds", nargs="+")
+    args = parser.parse_args()
+    builds = []
+    for word in args.builds:
+        folder, _, emulator = word.partition("=")
+        builds.append((folder, [emulator] if emulator else []))
+
+    rng = random.Random(20261222)
+    failures = 0
+    with tempfile.TemporaryDirectory() as root:
+        # Each build's program in a folder of its own, all reading one file.
+        programs = []
+        data = os.path.join(root, "adagifer.DAT")
+        for i, (folder, emulator) in enumerate(builds):
+            own = os.path.join(root, str(i))
+            os.mkdir(own)
+            shutil.copy(os.path.join(folder, "adagifer"), own)
+            os.symlink(data, os.path.join(own, "adagifer.DAT"))
+            programs.append((emulator + [os.path.join(own, "adagifer")],
+                             emulator + [os.path.join(folder, "adagifer-check"), "--table"]))
+
+        for n in range(args.files):
+            size = n if n < 2 else int(300_000 ** rng.random())
+            file = datafile(rng, size)
+            with open(data, "wb") as f:
+                f.write(file)
+            for _ in range(10):
+                # A program's clock may lag this one by a tick: start clear
+                # of a second's edges, so that it is the same second for all.
+                now = time.time()
+                if not 0.02 < now % 1 < 0.7:
+                    time.sleep(1.02 - now % 1)
+                before = int(time.time())
+                runs = [subprocess.run(run, capture_output=True, cwd="/", check=False)
+                        for run, _ in programs]
+                if int(time.time()) == before:
+                    break
+            else:
+                sys.exit("the clock never held still for the runs")
+            seen = [(r.returncode, r.stdout, r.stderr) for r in runs]
+            if n < args.tables:
+                seen = [s + (subprocess.run(check + [data], capture_output=True,
+                                            check=False).stdout,)
+                        for s, (_, check) in zip(seen, programs)]
+            for (folder, _), other in zip(builds[1:], seen[1:]):
+                if other != seen[0]:
+                    failures += 1
+                    print(f"file {n} ({size} bytes): {folder} differs from {builds[0][0]}:"
+                          f" {other!r:.300} against {seen[0]!r:.300}")
+    print(f"{args.files} files, {args.tables} tables: {failures} differences")
+    sys.exit(1 if failures else 0)
+
+
+main()
