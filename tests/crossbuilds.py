@@ -60,7 +60,14 @@ def main():
     builds = []
     for word in args.builds:
         folder, _, emulator = word.partition("=")
+        for program in ["adagifer", "adagifer-check"]:
+            if not os.access(os.path.join(folder, program), os.X_OK):
+                parser.error(f"{folder} holds no program {program}")
+        if emulator and not os.access(emulator, os.X_OK):
+            parser.error(f"{emulator} is not a program")
         builds.append((folder, [emulator] if emulator else []))
+    if len(builds) < 2:
+        parser.error("two builds at least, to compare")
 
     rng = random.Random(20261222)
     failures = 0

@@ -26,13 +26,13 @@ namespace fs = std::filesystem;
 enum class Output { capture, file, closed, brokenpipe, ignoredpipe };
 
 struct Launch {
-	std::string program{};           // what is executed: a path, or a name for PATH
-	std::vector<std::string> args{}; // after argv[0]
+	std::string program{};              // what is executed: a path, or a name for PATH
+	std::vector<std::string> args{};    // after argv[0]
 	std::vector<std::string> through{}; // a program of this machine's that starts it
 	fs::path cwd = "/";
-	std::string path{};              // PATH, for a start by name
+	std::string path{};                 // PATH, for a start by name
 	Output output = Output::capture;
-	std::string stdout_to{};         // the file, for Output::file
+	std::string stdout_to{};            // the file, for Output::file
 };
 
 // Every name and size below root, to show that a run leaves the tree alone.
