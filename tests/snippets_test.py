@@ -69,6 +69,12 @@ def check(ok, what):
         print("FAIL " + what)
 
 
+# The Windows package's text holds the README's PowerShell snippet.
+powershell = snippet("For a proverb at every new PowerShell")
+with open(os.path.join(os.path.dirname(readme), "packaging", "README.txt")) as f:
+    check(powershell in re.sub(r"(?m)^    ", "", f.read()),
+          "packaging/README.txt lacks the README's PowerShell snippet")
+
 # The manual page's example, unescaped, is the README's bash snippet.
 roff = open(manpage).read()
 example = re.search(r"\.EX\n(.*?)\.EE", roff, re.S).group(1)

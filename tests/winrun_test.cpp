@@ -174,7 +174,7 @@ TEST_F(WinRun, RedirectedOutputIsTheBytes)
 {
 	for (std::string entry : {"Caf\u00e9 \u201cna\u00efve\u201d \u2014 \u65e5\u672c\n",
 	                          "caf\xe9 au lait, \x93" "cp1252\x94\r\n", "\xed\xa0\x80 \xc0\xaf\n"}) {
-		spit(bin / "adagifer.DAT", "#" + entry + "#" + entry);
+		spit(bin / "adagifer.DAT", std::string("#").append(entry).append("#").append(entry));
 		Result r = run(bin / "adagifer.exe");
 		EXPECT_EQ(r.out, crlf(entry));
 		EXPECT_EQ(r.status, 0);
