@@ -10,7 +10,8 @@ prints nothing. The installed program is hidden from those runs in a
 mount namespace of their own, with empty folders over /usr/games and
 /usr/local/bin. Non-interactive shells, and interactive ones whose output
 is a pipe, print nothing. The manual page's example must be the README's
-bash snippet.
+bash snippet, and the Windows package's text must hold its PowerShell one
+(which is not run: there is no PowerShell here).
 
 usage: snippets_test.py README MANPAGE (local PROGRAM | package)
   local: the program is installed in ~/.local/bin, with a collection of
