@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: ISC
 #include "platform.h"
 
+#include "console.h"
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -94,8 +96,10 @@ std::int64_t clockseconds()
 
 bool writeout(std::string_view text)
 {
-	// Standard output is a text stream: the C runtime turns each LF into
-	// CR LF on the way out, and changes nothing else.
+	if (isconsole(1) && validutf8(text))
+		return writeconsole(1, text);
+	// Elsewhere standard output is a text stream: the C runtime turns each
+	// LF into CR LF on the way out, and changes nothing else.
 	while (!text.empty()) {
 		int n = _write(1, text.data(), static_cast<unsigned>(text.size()));
 		if (n <= 0)

@@ -6,8 +6,12 @@ known. What each run must print is worked out here from the rules the
 program documents: the generator and the two-digit draw, the window of
 4096 bytes going on at the file's start, the text between its first two
 "#", and standard output as a text stream (each LF leaves as CR LF).
+The README's AUTOEXEC.BAT lines run as a batch of their own with the
+program installed, installed without its data file, and absent; and the
+program runs with a standard output handle positioned inside a file, which
+a write of zero bytes would cut short there.
 
-usage: dosbox_test.py ADAGIFER.EXE SETTIME.COM COLLECTION"""
+usage: dosbox_test.py ADAGIFER.EXE SETTIME.COM RUNAT.COM COLLECTION README README.DOS"""
 
 import calendar
 import os
@@ -17,7 +21,7 @@ import sys
 import tempfile
 import time
 
-image, settime, collection = sys.argv[1:4]
+image, settime, runat, collection, readme, readmedos = sys.argv[1:7]
 
 
 def seed_of(when):
@@ -71,10 +75,11 @@ big = numbered(2_000_000, 9)  # 22 MB: offsets past 64 KB and 16 MB
 dates = numbered(10_000, 5)
 literal = b"#100%s done\r\nnext %n\r\n" * 2
 for folder in ("UTIL", "V1.5", "BARE", "FOLDER", "EMPTY", "NOHASH", "PERCENT", "BIG",
-               "DATES", "ELSE", "OUT"):
+               "DATES", "ELSE", "OUT", "NONE"):
     lay(folder)
 for folder, name, data in [
-        ("UTIL", "ADAGIFER", proverbs), ("V1.5", "TOOL", b"#the tool's own\n" * 3),
+        ("UTIL", "ADAGIFER", proverbs), ("BIN", "ADAGIFER", proverbs),
+        ("ONE", "ADAGIFER", b"#abc\n#abc\n"), ("V1.5", "TOOL", b"#the tool's own\n" * 3),
         ("BARE", "ADAGIFER", None), ("FOLDER", "ADAGIFER", None),
         ("EMPTY", "ADAGIFER", b""), ("NOHASH", "ADAGIFER", b"no entries here\r\n"),
         ("PERCENT", "ADAGIFER", literal), ("BIG", "ADAGIFER", big),
@@ -83,8 +88,28 @@ for folder, name, data in [
     if folder != "BARE":
         lay(f"{folder}\\{name}.DAT", data)
 lay("V1.DAT", b"#not this one\n#not this one\n")
-with open(settime, "rb") as f:
-    lay("SETTIME.COM", f.read())
+for tool in (settime, runat):
+    with open(tool, "rb") as f:
+        lay(os.path.basename(tool), f.read())
+
+# The README's lines for AUTOEXEC.BAT, which name C:\BIN\ADAGIFER.EXE, are
+# README.DOS's too; they run below after "@ECHO OFF", as AUTOEXEC.BAT has it.
+text = open(readme).read().split("\n")
+start = next(i for i, l in enumerate(text) if l.startswith("In `AUTOEXEC.BAT`"))
+start = next(i for i in range(start, len(text)) if text[i].startswith("    "))
+autoexec = []
+for line in text[start:]:
+    if not line.startswith("    "):
+        break
+    autoexec.append(line[4:])
+dostext = [l.strip() for l in open(readmedos).read().split("\n")]
+missing = [l for l in autoexec if l.strip() not in dostext]
+for folder in ("BIN", "BARE", "NONE"):
+    # Where the program is absent, a command before leaves an errorlevel of
+    # 1 (DOS refuses the date; the case's time is of no account there).
+    before = ["C:\\SETTIME.COM 1979 1 1 0 0 0"] if folder == "NONE" else []
+    text = "\r\n".join(["@ECHO OFF"] + before + autoexec)
+    lay(f"{folder}.BAT", (text.replace("C:\\BIN\\", f"C:\\{folder}\\") + "\r\n").encode())
 
 
 # (name, command, folder it runs in, when, expected output, status)
@@ -120,6 +145,15 @@ for name, command, expect, status in [
     step += 1
     cases.append((name, command, "ELSE", at(step), expect, status))
 
+# The AUTOEXEC.BAT lines, in a shell of their own: an entry, a message
+# ended by a line end, or nothing at all (an errorlevel of 1 left before).
+for folder, expect in [("BIN", None), ("BARE", b"Can't open data file C:\\BARE\\ADAGIFER.DAT\r\n"),
+                       ("NONE", b"")]:
+    step += 1
+    when = at(step)
+    cases.append((f"autoexec{folder.lower()}", f"COMMAND /C C:\\{folder}.BAT", "ELSE", when,
+                  printed(proverbs, when) if expect is None else expect, None))
+
 # Seconds whose offsets in the big file fall in each range, three of each.
 ranges = [(0, 1 << 16), (1 << 16, 1 << 24), (1 << 24, len(big))]
 found = {r: 0 for r in ranges}
@@ -151,6 +185,16 @@ for n, (name, command, cwd, when, expect, status) in enumerate(cases):
               f"{command} >C:\\OUT\\{n}.TXT",
               f"IF ERRORLEVEL 1 ECHO 1>>C:\\OUT\\{n}.ST",
               f"IF ERRORLEVEL 2 ECHO 2>>C:\\OUT\\{n}.ST"]
+# (name, folder, expected file): standard output is C:\OUT\name.POS, ten
+# bytes, opened at byte 3, and every run prints the same entry.
+positioned = [("EMPTYAT", "EMPTYONE", b"0123456789"),
+              ("ENTRYAT", "ONE", b"012abc\r\n89")]
+lay("EMPTYONE\\ADAGIFER.EXE", program)
+lay("EMPTYONE\\ADAGIFER.DAT", b"##")
+for name, folder, _ in positioned:
+    lay(f"OUT\\{name}.POS", b"0123456789")
+    lines += [f"C:\\RUNAT.COM 3 C:\\OUT\\{name}.POS C:\\{folder}\\ADAGIFER.EXE",
+              f"IF ERRORLEVEL 1 ECHO 1>>C:\\OUT\\{name}.ST"]
 with open(os.path.join(drive, "RUN.BAT"), "wb") as f:
     f.write(("\r\n".join(lines) + "\r\n").encode())
 
@@ -219,13 +263,24 @@ for n, (name, command, cwd, when, expect, status) in enumerate(cases):
         problems.append("the clock could not be set to %04d-%02d-%02d %02d:%02d:%02d" % when)
     if out != expect:
         problems.append(f"printed {out!r}, not {expect!r}")
-    if got != status:
+    if status is not None and got != status:
         problems.append(f"errorlevel {got}, not {status}")
     if problems:
         failed += 1
         print(f"FAIL {name}: {command} in C:\\{cwd}: " + "; ".join(problems))
     else:
         passed += 1
+for name, folder, expect in positioned:
+    out = read(f"{name}.POS")
+    if out != expect or read(f"{name}.ST"):
+        failed += 1
+        print(f"FAIL {name}: C:\\{folder}\\ADAGIFER.EXE at byte 3 of ten left {out!r}, "
+              f"not {expect!r}" + (", errorlevel 1" if read(f"{name}.ST") else ""))
+    else:
+        passed += 1
+if missing:
+    failed += 1
+    print(f"FAIL README.DOS lacks the README's AUTOEXEC.BAT lines {missing}")
 shutil.rmtree(drive)
 print(f"dosbox: {passed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """The start-up snippets of the README, in the shells they are written for,
-started for real inside tmux with a home of Debian's default dotfiles: each
-interactive shell, login or not, prints one entry and leaves $? at 0 for
-its first prompt; non-interactive shells print nothing; with the program
-not installed nothing is printed and $? is still 0. The manual page's
-example must be the README's bash snippet.
+started for real inside tmux with a home of Debian's default dotfiles:
+each interactive shell, login or not, prints one entry and leaves $? at 0
+for its first prompt, also with errexit set above the snippet; with the
+program installed without its data file it prints the message on a line
+of its own and the shell goes on; with the program installed nowhere it
+prints nothing. The installed program is hidden from those runs in a
+mount namespace of their own, with empty folders over /usr/games and
+/usr/local/bin. Non-interactive shells, and interactive ones whose output
+is a pipe, print nothing. The manual page's example must be the README's
+bash snippet, and the Windows package's text must hold its PowerShell one
+(which is not run: there is no PowerShell here).
 
 usage: snippets_test.py README MANPAGE (local PROGRAM | package)
   local: the program is installed in ~/.local/bin, with a collection of
@@ -26,9 +32,10 @@ ROOTPATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 
 
 def snippet(intro):
-    """The indented block after the README's line that starts with intro."""
+    """The first indented block after the README's line that starts with intro."""
     lines = open(readme).read().split("\n")
-    start = next(i for i, l in enumerate(lines) if l.startswith(intro)) + 2
+    start = next(i for i, l in enumerate(lines) if l.startswith(intro))
+    start = next(i for i in range(start, len(lines)) if lines[i].startswith("    "))
     block = []
     for line in lines[start:]:
         if line and not line.startswith("    "):
@@ -37,12 +44,18 @@ def snippet(intro):
     return "\n".join(block).strip() + "\n"
 
 
+# snippet, its file in the home, the command that shows the status, and
+# the lines that set errexit.
 shells = {
-    "bash": (snippet("For bash, in `~/.bashrc`"), ".bashrc", "echo STATUS=$?"),
-    "zsh": (snippet("For zsh, in `~/.zshrc`"), ".zshrc", "echo STATUS=$?"),
-    "fish": (snippet("For fish, in `~/.config/fish/config.fish`"), ".config/fish/config.fish",
-             "echo STATUS=$status"),
+    "bash": (snippet("For bash, in `~/.bashrc`"), ".bashrc", "echo STATUS=$?",
+             ["set -e", "set -o errexit"]),
+    "zsh": (snippet("For zsh, in `~/.zshrc`"), ".zshrc", "echo STATUS=$?",
+            ["set -e", "set -o errexit"]),
+    "fish": (snippet("For fish, as its greeting"), ".config/fish/functions/fish_greeting.fish",
+             "echo STATUS=$status", []),
 }
+program = sys.argv[4] if mode == "local" else "/usr/games/adagifer"
+HIDDEN = ["/usr/games", "/usr/local/bin"]
 
 failures = []
 passed = 0
@@ -57,6 +70,12 @@ def check(ok, what):
         print("FAIL " + what)
 
 
+# The Windows package's text holds the README's PowerShell snippet.
+powershell = snippet("For a proverb at every new PowerShell")
+with open(os.path.join(os.path.dirname(readme), "packaging", "README.txt")) as f:
+    check(powershell in re.sub(r"(?m)^    ", "", f.read()),
+          "packaging/README.txt lacks the README's PowerShell snippet")
+
 # The manual page's example, unescaped, is the README's bash snippet.
 roff = open(manpage).read()
 example = re.search(r"\.EX\n(.*?)\.EE", roff, re.S).group(1)
@@ -64,19 +83,23 @@ example = example.replace("\\-", "-").replace("\\e", "\\").replace("\\(ti", "~")
 check(example == shells["bash"][0], "the manual page's example is not the README's bash snippet")
 
 
-def home(installed):
-    """A home of Debian's default dotfiles with every snippet in place."""
+def home(install, errexit=""):
+    """A home of Debian's default dotfiles with every snippet in place,
+    errexit set above each where given. install: "yes" (in ~/.local/bin
+    with a collection of one entry, or as the package installed it),
+    "broken" (in ~/.local/bin without its data file) or "no"."""
     h = tempfile.mkdtemp(prefix="snippets.")
     shutil.copytree("/etc/skel", h, dirs_exist_ok=True)
-    for text, rc, _ in shells.values():
+    for shell, (text, rc, _, _) in shells.items():
         path = os.path.join(h, rc)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "a") as f:
-            f.write("\n" + text)
-    if installed and mode == "local":
-        bindir = os.path.join(h, ".local", "bin")
+            f.write("\n" + (errexit + "\n" if errexit and shell != "fish" else "") + text)
+    bindir = os.path.join(h, ".local", "bin")
+    if install == "broken" or install == "yes" and mode == "local":
         os.makedirs(bindir)
-        shutil.copy(sys.argv[4], os.path.join(bindir, "adagifer"))
+        shutil.copy(program, os.path.join(bindir, "adagifer"))
+    if install == "yes" and mode == "local":
         with open(os.path.join(bindir, "adagifer.DAT"), "w") as f:
             f.write(f"#{MARK}\n#{MARK}\n")
     return h
@@ -87,14 +110,28 @@ def environment(h):
     return {"HOME": h, "PATH": path, "TERM": "screen", "USER": "tester", "SHELL": "/bin/sh"}
 
 
-def interactive(shell, login, h):
+def hidden(argv):
+    """argv run in a mount namespace of its own in which every folder of
+    HIDDEN that exists is empty."""
+    ns = ["unshare", "--mount"] if os.geteuid() == 0 else [
+        "unshare", "--user", "--map-current-user", "--mount"]
+    mounts = " && ".join(f"mount -t tmpfs none {d}" for d in HIDDEN if os.path.isdir(d))
+    return ns + ["sh", "-c", (mounts + " && " if mounts else "") + 'exec "$@"', "-"] + argv
+
+
+def interactive(shell, login, h, hide=False):
     """The screen of an interactive shell just started, after one status echo."""
-    socket = os.path.join(h, f"tmux.{shell}.{int(login)}")
+    socket = os.path.join(h, f"tmux.{shell}.{time.monotonic_ns()}")
     argv = [shell, "-l"] if login else [shell]
     env = environment(h)
     line = " ".join(f"{k}='{v}'" for k, v in env.items())
-    subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "150",
-                    "-y", "40", f"env -i {line} {' '.join(argv)}"], check=True)
+    # A shell that ends leaves its pane, and what it printed, in place.
+    conf = os.path.join(h, "tmux.conf")
+    with open(conf, "w") as f:
+        f.write("set -g remain-on-exit on\n")
+    start = ["tmux", "-S", socket, "-f", conf, "new-session", "-d", "-x", "150",
+             "-y", "40", f"env -i {line} {' '.join(argv)}"]
+    subprocess.run(hidden(start) if hide else start, check=True)
     screen = ""
     for _ in range(50):
         time.sleep(0.2)
@@ -102,7 +139,7 @@ def interactive(shell, login, h):
                                 capture_output=True, text=True).stdout
         if screen.strip():
             break
-    subprocess.run(["tmux", "-S", socket, "send-keys", shells[shell][2], "Enter"], check=True)
+    subprocess.run(["tmux", "-S", socket, "send-keys", shells[shell][2], "Enter"])
     for _ in range(50):
         time.sleep(0.2)
         screen = subprocess.run(["tmux", "-S", socket, "capture-pane", "-p"],
@@ -121,44 +158,78 @@ def printed_entry(screen):
     return any(line.strip() in firsts for line in screen.split("\n"))
 
 
-def noninteractive(shell, h):
-    """What the shell prints started for a command or a script, and as sshd
-    starts it for scp."""
+def quiet(shell, h):
+    """What the shell prints to a pipe started for a command or a script,
+    as sshd starts it for scp, and interactive, for a command or reading
+    its commands from a pipe, as tools do to learn its environment."""
     env = environment(h)
     script = os.path.join(h, "script")
     with open(script, "w") as f:
         f.write("true\n")
     out = ""
-    for argv, extra in [([shell, "-c", "true"], {}), ([shell, "-l", "-c", "true"], {}),
-                        ([shell, script], {}), ([shell, "-c", "true"], {"SSH_CLIENT": "10 1 22"})]:
+    for argv, extra, given in [([shell, "-c", "true"], {}, None),
+                               ([shell, "-l", "-c", "true"], {}, None),
+                               ([shell, script], {}, None),
+                               ([shell, "-c", "true"], {"SSH_CLIENT": "10 1 22"}, None),
+                               ([shell, "-i", "-c", "true"], {}, None),
+                               ([shell, "-l", "-i", "-c", "true"], {}, None),
+                               ([shell, "-i"], {}, "exit\n")]:
         out += subprocess.run(argv, env=dict(env, **extra), capture_output=True, text=True,
-                              stdin=subprocess.DEVNULL, timeout=30).stdout
+                              input=given, stdin=None if given else subprocess.DEVNULL,
+                              timeout=30).stdout
     return out
 
 
-for shell in shells:
+def remove(h):
+    """Removes a home, which shells that were just hung up on may still be
+    writing their history to."""
+    for _ in range(50):
+        try:
+            shutil.rmtree(h)
+            return
+        except OSError:
+            time.sleep(0.1)
+    shutil.rmtree(h)
+
+
+def status0(screen):
+    return re.search(r"^STATUS=0\s*$", screen, re.M)
+
+
+for shell, (_, _, echo, errexits) in shells.items():
     if not shutil.which(shell):
         failures.append(f"{shell} is not installed")
         print(f"FAIL {shell}: not installed")
         continue
-    h = home(installed=True)
-    for login in (True, False):
-        kind = f"{shell}{' login' if login else ''}"
-        screen = interactive(shell, login, h)
-        check(printed_entry(screen), f"{kind}: no entry on the screen:\n{screen}")
-        check(re.search(r"^STATUS=0\s*$", screen, re.M), f"{kind}: $? not 0:\n{screen}")
-    out = noninteractive(shell, h)
-    check(out == "", f"{shell}, non-interactive, printed {out!r}")
-    shutil.rmtree(h)
-
-    if mode == "local" and not os.path.exists("/usr/games/adagifer"):
-        h = home(installed=False)
-        for login in (True, False):
-            kind = f"{shell}{' login' if login else ''}, not installed"
+    for errexit in [""] + errexits:
+        h = home("yes", errexit)
+        for login in (True, False) if not errexit else (False,):
+            kind = f"{shell}{' login' if login else ''}{', ' + errexit if errexit else ''}"
             screen = interactive(shell, login, h)
-            check(re.search(r"^STATUS=0\s*$", screen, re.M) and "adagifer" not in
-                  screen.replace(shells[shell][2], ""), f"{kind}:\n{screen}")
-        shutil.rmtree(h)
+            check(printed_entry(screen), f"{kind}: no entry on the screen:\n{screen}")
+            check(status0(screen), f"{kind}: $? not 0:\n{screen}")
+        if not errexit:
+            out = quiet(shell, h)
+            check(out == "", f"{shell}, non-interactive or to a pipe, printed {out!r}")
+        remove(h)
+
+        # The message on a line of its own, the prompt below it.
+        h = home("broken", errexit)
+        message = f"Can't open data file {h}/.local/bin/adagifer.DAT"
+        for login in (True, False):
+            kind = f"{shell}{' login' if login else ''}, no data file{', ' + errexit if errexit else ''}"
+            screen = interactive(shell, login, h)
+            lines = [l.rstrip() for l in screen.split("\n")]
+            check(message in lines and status0(screen), f"{kind}:\n{screen}")
+        remove(h)
+
+        h = home("no", errexit)
+        for login in (True, False) if not errexit else (False,):
+            kind = f"{shell}{' login' if login else ''}, not installed{', ' + errexit if errexit else ''}"
+            screen = interactive(shell, login, h, hide=True)
+            check(status0(screen) and "adagifer" not in screen.replace(echo, ""),
+                  f"{kind}:\n{screen}")
+        remove(h)
 
 print(f"snippets: {passed} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 // The Windows programs, run as a console user runs them, from temporary
-// trees: standard output to a file, the exit code, nothing else.
+// trees: standard output to a file, the exit code, nothing else; and the
+// console writer's UTF-8 rules and conversion.
 #include <filesystem>
 #include <string>
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "clockrun.h"
+#include "console.h"
 #include "files.h"
 #include "platform.h"
 
@@ -166,6 +168,26 @@ TEST_F(WinRun, MessagesNameTheWindowsPath)
 	EXPECT_EQ(r.status, 1);
 }
 
+// Redirected, every entry and message is its bytes, every LF as CR LF,
+// valid UTF-8 or not: only a console is given UTF-16.
+TEST_F(WinRun, RedirectedOutputIsTheBytes)
+{
+	for (std::string entry : {"Caf\u00e9 \u201cna\u00efve\u201d \u2014 \u65e5\u672c\n",
+	                          "caf\xe9 au lait, \x93" "cp1252\x94\r\n", "\xed\xa0\x80 \xc0\xaf\n"}) {
+		spit(bin / "adagifer.DAT", std::string("#").append(entry).append("#").append(entry));
+		Result r = run(bin / "adagifer.exe");
+		EXPECT_EQ(r.out, crlf(entry));
+		EXPECT_EQ(r.status, 0);
+	}
+
+	fs::path folder = root / L"gr\u00fc\u00dfe \u65e5\u672c";
+	fs::create_directories(folder);
+	fs::copy_file(bin / "adagifer.exe", folder / "adagifer.exe");
+	Result r = run(folder / "adagifer.exe");
+	EXPECT_EQ(r.out, "Can't open data file " + (folder / "adagifer.DAT").string());
+	EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(WinRun, DataFilesPastFourGiB)
 {
 	constexpr std::int64_t length = (std::int64_t{4} << 30) + 12345;
@@ -202,6 +224,104 @@ TEST_F(WinRun, TheCheckPassesTheShippedCollection)
 	Result r = run(check, L" --quiet \"" + collection.wstring() + L"\"");
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.status, 0);
+}
+
+TEST(Console, ValidUtf8IsStrict)
+{
+	struct Case {
+		std::string_view text;
+		bool valid;
+	};
+	static const Case cases[] = {
+		{"", true},
+		{"plain ASCII\r\n\x7f", true},
+		{"\xc2\x80 \xdf\xbf", true},                   // U+0080, U+07FF
+		{"\xe0\xa0\x80 \xef\xbf\xbf", true},          // U+0800, U+FFFF
+		{"\xed\x9f\xbf \xee\x80\x80", true},          // either side of the surrogates
+		{"\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf", true}, // U+10000, U+10FFFF
+		{"\xc0\xaf", false},                           // overlong "/"
+		{"\xc1\xbf", false},                           // overlong U+007F
+		{"\xe0\x9f\xbf", false},                       // overlong U+07FF
+		{"\xf0\x8f\xbf\xbf", false},                   // overlong U+FFFF
+		{"\xed\xa0\x80", false},                       // U+D800
+		{"\xed\xbf\xbf", false},                       // U+DFFF
+		{"\xf4\x90\x80\x80", false},                   // U+110000
+		{"\xf5\x80\x80\x80", false},
+		{"\xff", false},
+		{"\x80", false},                                // a continuation byte alone
+		{"caf\xe9", false},                             // Latin-1
+		{"\xe6\x97", false},                            // cut short at the end
+		{"\xe6\x97x", false},                           // cut short before ASCII
+		{"\xf0\x9f\x98", false},
+		{"\xc3\xa9\xa9", false},                        // one continuation too many
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(validutf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+}
+
+// Converts all of text in pieces of at most size units.
+std::wstring widened(std::string_view text, std::size_t size)
+{
+	std::wstring out;
+	std::wstring piece(size, L'?');
+	while (!text.empty()) {
+		std::size_t n = widen(text, piece);
+		EXPECT_GT(n, 0U);
+		if (n == 0)
+			break;
+		out.append(piece, 0, n);
+	}
+	return out;
+}
+
+TEST(Console, WidenGivesUtf16WithCrLf)
+{
+	struct Case {
+		std::string_view text;
+		std::wstring_view wide;
+	};
+	static const Case cases[] = {
+		{"", L""},
+		{"a\nb\r\n", L"a\r\nb\r\r\n"},
+		{"Caf\xc3\xa9 \xe2\x80\x94 \xe6\x97\xa5", L"Caf\u00e9 \u2014 \u65e5"},
+		{"\xc2\x80\xdf\xbf\xef\xbf\xbf", L"\u0080\u07ff\uffff"},
+		{"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\xf0\x9f\x98\x80", L"\xd800\xdc00\xdbff\xdfff\xd83d\xde00"},
+	};
+	static const std::size_t sizes[] = {2, 3, 4, 512};
+	for (const Case &c : cases)
+		for (std::size_t size : sizes)
+			EXPECT_EQ(widened(c.text, size), c.wide) << size;
+}
+
+TEST(Console, WidenSplitsNoPairAndNoLineEnd)
+{
+	// Pieces of three units: a pair or a CR LF that would not fit whole in
+	// what is left of a piece waits for the next.
+	std::wstring piece(3, L'?');
+	std::string_view text = "ab\xf0\x90\x80\x80\n\n";
+	EXPECT_EQ(widen(text, piece), 2U);
+	EXPECT_EQ(text.size(), 6U);
+	EXPECT_EQ(widen(text, piece), 2U);
+	EXPECT_EQ(piece.substr(0, 2), L"\xd800\xdc00");
+	EXPECT_EQ(text.size(), 2U);
+	EXPECT_EQ(widen(text, piece), 2U);
+	EXPECT_EQ(piece.substr(0, 2), L"\r\n");
+	EXPECT_EQ(widen(text, piece), 2U);
+	EXPECT_TRUE(text.empty());
+}
+
+// A file is no console; the test's own output, given a file by ctest, is
+// none either.
+TEST(Console, FilesAreNoConsole)
+{
+	EXPECT_FALSE(isconsole(-1));
+	EXPECT_FALSE(isconsole(99));
+	fs::path file = fs::current_path() / ("console." + std::to_string(GetCurrentProcessId()));
+	FILE *f = _wfopen(file.c_str(), L"wb");
+	ASSERT_NE(f, nullptr);
+	EXPECT_FALSE(isconsole(_fileno(f)));
+	fclose(f);
+	fs::remove(file);
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
+"""adagifer.exe under Wine, its standard output a console, a file and a
+pipe. Started by plain wine in a terminal (a tmux pane, in a UTF-8
+locale), a program's standard handles are a console, which Wine shows on
+that terminal; what the pane then holds (capture-pane) is what a person
+reads. Entries and messages in valid UTF-8 must read right there, long
+ones whole; other bytes go out as bytes, read in the console's code
+page. Redirected, the output must be the bytes with every LF as CR LF.
+(wineconsole, a console of its own window, needs a display and is not
+used.)
+
+usage: winconsole_test.py ADAGIFER.EXE WINE [WINE ARGUMENTS...]"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+program, wine = sys.argv[1], sys.argv[2:]
+root = tempfile.mkdtemp(prefix="winconsole.")
+failures = []
+passed = 0
+
+
+def check(ok, what):
+    global passed
+    if ok:
+        passed += 1
+    else:
+        failures.append(what)
+        print("FAIL " + what)
+
+
+def lay(folder, entry=None):
+    """A copy of the program in folder, with a collection whose every run
+    prints entry, or none."""
+    path = os.path.join(root, folder)
+    os.makedirs(path)
+    shutil.copy(program, os.path.join(path, "adagifer.exe"))
+    if entry is not None:
+        with open(os.path.join(path, "adagifer.DAT"), "wb") as f:
+            f.write(b"#" + entry + b"#" + entry)
+    return os.path.join(path, "adagifer.exe")
+
+
+def onscreen(exe):
+    """The pane's text, wrapped lines joined, after exe ran in it."""
+    socket = os.path.join(root, f"tmux.{time.monotonic_ns()}")
+    command = " ".join(map(shlex.quote, wine + [exe]))
+    env = {"LANG": "C.UTF-8", "TERM": "screen", "PATH": "/usr/bin:/bin",
+           "HOME": os.environ.get("HOME", "/")}
+    line = " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items())
+    subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "100",
+                    "-y", "50", f"env -i {line} {command}; s=$?; echo; echo STATUS=$s; sleep 60"],
+                   check=True)
+    screen = ""
+    for _ in range(150):
+        time.sleep(0.2)
+        screen = subprocess.run(["tmux", "-S", socket, "capture-pane", "-p", "-J", "-S", "-"],
+                                capture_output=True, text=True).stdout
+        if "STATUS=" in screen:
+            break
+    subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
+    return screen
+
+
+def native(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+words = "Café “naïve” — 日本語, Grüße, ½ × π ≤ ∞"
+# Longer than a piece of the console writer's, in characters of one to
+# three bytes, and short enough to be printed whole from any offset of a
+# collection that holds it twice.
+long = "".join(f"{i:02d} {words}\n" for i in range(30))
+assert len(long.encode()) < 2040
+cases = [("utf8", words + "\n", [words]),
+         ("long", long, long.strip().split("\n")),
+         ("crlf", "one\r\ntwo\r\n", ["one", "two"])]
+for name, entry, lines in cases:
+    screen = onscreen(lay(name, entry.encode()))
+    shown = [l.rstrip() for l in screen.split("\n")]
+    check(shown[:len(lines)] == lines and "STATUS=0" in screen, f"{name} on the console:\n{screen}")
+
+# A message with a path outside ASCII.
+folder = "gr\u00fc\u00dfe \u65e5\u672c"
+exe = lay(folder)
+screen = onscreen(exe)
+expected = "Can't open data file " + native(os.path.join(root, folder, "adagifer.DAT"))
+check(screen.split("\n")[0].rstrip() == expected and "STATUS=1" in screen,
+      f"the message on the console, not {expected!r}:\n{screen}")
+
+# Not UTF-8: the bytes, each shown as the code page has it, none left out.
+screen = onscreen(lay("cp1252", b"caf\xe9 au lait, \x93quoted\x94\n"))
+check(re.match(r"caf\S au lait, .?quoted.?\n", screen) and "STATUS=0" in screen,
+      f"bytes that are not UTF-8 on the console:\n{screen}")
+
+# Redirected to a file and to a pipe: the bytes, every LF as CR LF.
+env = dict(os.environ, LANG="C.UTF-8")
+for name, entry, _ in cases:
+    exe = os.path.join(root, name, "adagifer.exe")
+    want = entry.encode().replace(b"\n", b"\r\n")
+    with open(os.path.join(root, "out"), "wb") as f:
+        status = subprocess.run(wine + [exe], stdout=f, stdin=subprocess.DEVNULL, env=env).returncode
+    with open(os.path.join(root, "out"), "rb") as f:
+        got = f.read()
+    check(got == want and status == 0, f"{name} to a file: {got!r}, status {status}")
+    r = subprocess.run(wine + [exe], capture_output=True, stdin=subprocess.DEVNULL, env=env)
+    check(r.stdout == want and r.returncode == 0, f"{name} to a pipe: {r.stdout!r}")
+
+shutil.rmtree(root)
+print(f"winconsole: {passed} passed, {len(failures)} failed")
+sys.exit(1 if failures else 0)
