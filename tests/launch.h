@@ -26,6 +26,7 @@ enum class Output { capture, file, closed, brokenpipe, ignoredpipe };
 
 struct Launch {
 	std::string program{};           // what is executed: a path, or a name for PATH
+	std::string argv0{};             // argv[0] where it is not program
 	std::vector<std::string> args{}; // after argv[0]
 	fs::path cwd = "/";
 	std::string path{};              // PATH, for a start by name
@@ -80,7 +81,7 @@ protected:
 
 	Result run(const Launch &l)
 	{
-		std::vector<std::string> words{l.program};
+		std::vector<std::string> words{l.argv0.empty() ? l.program : l.argv0};
 		words.insert(words.end(), l.args.begin(), l.args.end());
 		std::vector<char *> argv;
 		for (auto &w : words)
@@ -135,8 +136,8 @@ protected:
 		std::string before = listing(bin.parent_path());
 		pid_t pid;
 		int rc = l.path.empty()
-		                 ? posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp)
-		                 : posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp);
+		                 ? posix_spawn(&pid, l.program.c_str(), &fa, &attr, argv.data(), envp)
+		                 : posix_spawnp(&pid, l.program.c_str(), &fa, &attr, argv.data(), envp);
 		posix_spawn_file_actions_destroy(&fa);
 		posix_spawnattr_destroy(&attr);
 		signal(SIGPIPE, SIG_DFL);
