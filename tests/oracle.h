@@ -47,10 +47,8 @@ inline std::string windowtext(std::string_view file, std::size_t offset)
 {
 	std::string_view from = file.substr(offset, 4096);
 	std::string_view again = file.substr(0, 4096 - from.size());
-	std::string text(from.substr(0, from.find('\0')));
-	if (text.size() == from.size())
-		text += again.substr(0, again.find('\0'));
-	return text;
+	std::string bytes = std::string(from) + std::string(again);
+	return bytes.substr(0, bytes.find('\0'));
 }
 
 // What a run prints from any file: the text between the window text's
