@@ -16,11 +16,10 @@ std::string_view datastem(std::string_view program, std::string_view separators)
 
 std::string_view datapath(std::string_view stem, std::span<char> datafile)
 {
-	constexpr std::string_view dat = ".DAT";
-	if (stem.size() + dat.size() >= datafile.size())
+	if (stem.size() + dataextension.size() >= datafile.size())
 		return {};
 	std::size_t size = stem.copy(datafile.data(), stem.size());
-	size += dat.copy(datafile.data() + size, dat.size());
+	size += dataextension.copy(datafile.data() + size, dataextension.size());
 	datafile[size] = '\0';
 	return {datafile.data(), size};
 }

@@ -15,12 +15,15 @@ constexpr std::size_t windowsize = 4096;
 // always zero, so that the window's text always ends.
 using window = std::array<char, windowsize + 1>;
 
+// What the data file's path has in place of the program's extension.
+constexpr std::string_view dataextension = ".DAT";
+
 // The program's path up to its file name's extension, the "." excluded;
 // all of program where the name has none. A file name begins after the
 // last byte of program that is one of separators.
 std::string_view datastem(std::string_view program, std::string_view separators);
 
-// Writes stem and ".DAT", zero-terminated, into datafile: the data file's
+// Writes stem and dataextension, zero-terminated, into datafile: the data file's
 // path, or an empty view when it does not fit there.
 std::string_view datapath(std::string_view stem, std::span<char> datafile);
 

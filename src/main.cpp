@@ -12,13 +12,14 @@ static int fail(std::string_view message, std::string_view stem)
 {
 	writeout(message);
 	writeout(stem);
-	writeout(".DAT");
+	writeout(dataextension);
 	return 1;
 }
 
 int main(int, char **argv)
 {
-	static char path[pathmax];
+	// Room for the longest program path with dataextension added.
+	static char path[pathmax + dataextension.size()];
 	static window buffer;
 
 	std::string_view stem = datastem(programpath(argv[0]), pathseparators);

@@ -8,24 +8,26 @@
 #include <span>
 #include <string_view>
 
+// pathmax: the room for the longest path the system names, its
+// terminating zero included.
 #if defined(_WIN32)
 // Folders end at either slash; a module path has at most 32767 UTF-16
 // units, each at most three bytes of UTF-8.
 constexpr std::string_view pathseparators = "\\/";
-constexpr std::size_t pathmax = 3 * 32767 + 5;
+constexpr std::size_t pathmax = 3 * 32767 + 1;
 #elif defined(ADAGIFER_DOS)
-// DOS names at most 128 bytes of a path; the room beyond is for ".DAT".
+// DOS names at most 128 bytes of a path.
 constexpr std::string_view pathseparators = "\\/";
-constexpr std::size_t pathmax = 128 + 5;
+constexpr std::size_t pathmax = 128 + 1;
 #else
 #include <climits>
 #ifndef PATH_MAX
 #define PATH_MAX 4096
 #endif
 // A "\" is an ordinary byte of a file name here. The kernel opens and
-// executes no path of PATH_MAX bytes or more, ".DAT" added or not.
+// executes no path of PATH_MAX bytes or more.
 constexpr std::string_view pathseparators = "/";
-constexpr std::size_t pathmax = PATH_MAX + 4;
+constexpr std::size_t pathmax = PATH_MAX;
 
 // The file a shell runs for name: name itself when it holds a "/" or no
 // folder of path (":"-separated, an empty entry the current folder) holds

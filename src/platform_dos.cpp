@@ -61,7 +61,7 @@ bool write(std::string_view text)
 
 std::string_view programpath(const char *argv0)
 {
-	static char path[256];
+	static char path[pathmax];
 	std::uint16_t environment;
 	asm("movw %%ds:0x2c, %0" : "=r"(environment));
 	// DOS 3.0 and later put the program file's full path after the

@@ -27,6 +27,7 @@ enum class Output { capture, file, closed, brokenpipe, ignoredpipe };
 
 struct Launch {
 	std::string program{};              // what is executed: a path, or a name for PATH
+	std::string argv0{};                // argv[0] where it is not program
 	std::vector<std::string> args{};    // after argv[0]
 	std::vector<std::string> through{}; // a program of this machine's that starts it
 	fs::path cwd = "/";
@@ -89,9 +90,11 @@ inline std::vector<std::string> startwords(const Launch &l)
 	std::vector<std::string> words = l.through;
 #ifdef ADAGIFER_EMULATOR
 	words.insert(words.end(), {ADAGIFER_EMULATOR});
+	if (!l.argv0.empty())
+		words.insert(words.end(), {"-0", l.argv0});
 	words.push_back(searched(l.program, l.path, l.cwd));
 #else
-	words.push_back(l.program);
+	words.push_back(l.argv0.empty() ? l.program : l.argv0);
 #endif
 	words.insert(words.end(), l.args.begin(), l.args.end());
 	return words;
@@ -119,6 +122,13 @@ protected:
 	Result run(const Launch &l)
 	{
 		std::vector<std::string> words = startwords(l);
+		// The first word starts the program, except where it starts
+		// directly and argv[0] may name another.
+#ifdef ADAGIFER_EMULATOR
+		const std::string &executed = words.front();
+#else
+		const std::string &executed = l.through.empty() ? l.program : words.front();
+#endif
 		std::vector<char *> argv;
 		for (auto &w : words)
 			argv.push_back(w.data());
@@ -172,8 +182,8 @@ protected:
 		std::string before = listing(bin.parent_path());
 		pid_t pid;
 		int rc = l.path.empty()
-		                 ? posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp)
-		                 : posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp);
+		                 ? posix_spawn(&pid, executed.c_str(), &fa, &attr, argv.data(), envp)
+		                 : posix_spawnp(&pid, executed.c_str(), &fa, &attr, argv.data(), envp);
 		posix_spawn_file_actions_destroy(&fa);
 		posix_spawnattr_destroy(&attr);
 		signal(SIGPIPE, SIG_DFL);

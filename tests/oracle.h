@@ -45,10 +45,9 @@ inline std::string ringentry(std::string_view file, std::size_t offset)
 // the bytes before the first zero.
 inline std::string windowtext(std::string_view file, std::size_t offset)
 {
-	// Only the first 4096 bytes of the file from offset on and of the file
-	// again can reach the window.
-	std::string bytes = (std::string(file.substr(offset, 4096)) + std::string(file.substr(0, 4096)))
-	                            .substr(0, 4096);
+	std::string_view from = file.substr(offset, 4096);
+	std::string_view again = file.substr(0, 4096 - from.size());
+	std::string bytes = std::string(from) + std::string(again);
 	return bytes.substr(0, bytes.find('\0'));
 }
 
@@ -57,13 +56,9 @@ inline std::string windowtext(std::string_view file, std::size_t offset)
 inline std::string windowentry(std::string_view file, std::size_t offset)
 {
 	std::string text = windowtext(file, offset);
-	std::string entry;
-	int hashes = 0;
-	for (char c : text) {
-		if (c != '#')
-			entry += hashes == 1 ? std::string(1, c) : "";
-		else if (++hashes == 2)
-			break;
-	}
-	return entry;
+	std::size_t first = text.find('#');
+	if (first == std::string::npos)
+		return "";
+	std::size_t second = text.find('#', first + 1);
+	return text.substr(first + 1, second == std::string::npos ? second : second - first - 1);
 }

@@ -25,6 +25,27 @@ TEST_F(Run, PrintsTheEntryOfItsSecondHoweverStarted)
 	expectentry({.program = (elsewhere / "proverbs").string()}, proverbs);
 }
 
+// Started by its path under another argv[0], as "exec -a" starts it, the
+// program reads the collection beside itself, never that of the program
+// argv[0] names, on PATH or by path.
+TEST_F(Run, FindsItsDataFileWhateverArgvZeroSays)
+{
+	std::string data = collection("own");
+	spit(bin / "adagifer.DAT", data);
+	fs::path other = root / "other";
+	fs::create_directories(other);
+	fs::copy_file(bin / "adagifer", other / "adagifer");
+	spit(other / "adagifer.DAT", collection("other"));
+
+	for (const std::string &argv0 : {std::string("adagifer"), (other / "adagifer").string(),
+	                                  std::string("-adagifer")}) {
+		SCOPED_TRACE("argv[0] " + argv0);
+		expectentry({.program = (bin / "adagifer").string(), .argv0 = argv0,
+		             .path = other.string()},
+		            data);
+	}
+}
+
 TEST_F(Run, PathsFarPastTheOldLimit)
 {
 	fs::path deep = bin;
