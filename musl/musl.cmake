@@ -31,6 +31,11 @@ target_compile_options(adagifer PRIVATE -specs=${ADAGIFER_MUSL_SPECS} ${cxxheade
                        "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/glibcprereq.h"
                        -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
 # -nodefaultlibs drops g++'s -lstdc++ and -lm; the C library and libgcc
-# are named again, from the folders the specs give the linker.
-target_link_options(adagifer PRIVATE -static -specs=${ADAGIFER_MUSL_SPECS} -nodefaultlibs)
+# are named again, from the folders the specs give the linker. The code
+# shares its segment and its pages with the headers and constants, and
+# there is no RELRO segment, which musl's static start-up never protects:
+# two mappings of a 10 KB file where there would be five of 21 KB, and
+# fewer pages for each run to map and fault in.
+target_link_options(adagifer PRIVATE -static -specs=${ADAGIFER_MUSL_SPECS} -nodefaultlibs
+                    -Wl,-z,noseparate-code -Wl,-z,norelro -Wl,--gc-sections)
 target_link_libraries(adagifer PRIVATE c gcc)

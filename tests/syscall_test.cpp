@@ -23,14 +23,14 @@ struct Calls {
 
 const Calls librarycalls[] = {
 	{"musl", {"execve", "arch_prctl", "set_tid_address"},
-	 {"open", "fstat", "pread64", "write", "exit_group"}},
+	 {"open", "time", "fstat", "pread64", "write", "exit_group"}},
 	// The brk calls set up the thread block and the start-up's own heap,
 	// readlink finds the program for the static start-up, getrandom seeds
 	// the heap's and the stack's guards; the run itself allocates nothing.
 	{"glibc",
 	 {"execve", "brk", "brk", "arch_prctl", "set_tid_address", "set_robust_list", "rseq",
 	  "prlimit64", "readlink", "getrandom", "brk", "brk", "brk", "mprotect"},
-	 {"openat", "newfstatat", "pread64", "write", "exit_group"}},
+	 {"openat", "time", "newfstatat", "pread64", "write", "exit_group"}},
 };
 
 struct Trace {
