@@ -29,15 +29,15 @@ __asm__(".globl _start\n"
 /* Called by _start with the stack as the kernel left it; never returns. */
 __attribute__((noreturn, used)) void run(long *stack)
 {
-	static char window[4096];
 	long st[18]; /* the kernel's struct stat: 144 bytes */
 	char **argv = (char **)(stack + 1);
-	long fd, n;
+	long fd;
 	int status = 1;
 
 	if (stack[0] >= 2 && (fd = sys(sys_open, (long)argv[1], 0, 0, 0)) >= 0 &&
 	    sys(sys_fstat, fd, (long)st, 0, 0) == 0) {
-		n = sys(sys_pread, fd, (long)window, sizeof window, 0);
+		static char window[4096];
+		long n = sys(sys_pread, fd, (long)window, sizeof window, 0);
 		if (n > 0)
 			sys(sys_write, 1, (long)window, n, 0);
 		status = 0;
