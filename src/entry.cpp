@@ -11,8 +11,8 @@ std::string_view datastem(std::string_view program, std::string_view separators)
 		char c = program[at - 1];
 		if (c == '.')
 			return program.substr(0, at - 1);
-		for (char separator : separators)
-			if (c == separator)
+		for (std::size_t i = 0; i < separators.size(); ++i)
+			if (c == separators[i])
 				return program;
 	}
 	return program;
@@ -48,11 +48,20 @@ long fillwindow(int handle, std::int64_t offset, window &buffer)
 	return numread;
 }
 
+// The bytes an entry ends at, "#" and zero, marked in a table of all
+// bytes: one look-up a byte where two comparisons would be.
+static constexpr std::array<bool, 256> stops = [] {
+	std::array<bool, 256> marked{};
+	marked['#'] = true;
+	marked['\0'] = true;
+	return marked;
+}();
+
 // The first "#" or zero byte at or after at; the window's last byte is
 // zero, so the search always ends inside it.
 static std::size_t stop(const window &buffer, std::size_t at)
 {
-	while (buffer[at] != '#' && buffer[at] != '\0')
+	while (!stops[static_cast<unsigned char>(buffer[at])])
 		++at;
 	return at;
 }
