@@ -34,8 +34,8 @@ target_compile_options(adagifer PRIVATE -specs=${ADAGIFER_MUSL_SPECS} ${cxxheade
 # are named again, from the folders the specs give the linker. The code
 # shares its segment and its pages with the headers and constants, and
 # there is no RELRO segment, which musl's static start-up never protects:
-# two mappings of a 10 KB file where there would be five of 21 KB, and
-# fewer pages for each run to map and fault in.
+# two mappings of an 8 KB file, stripped, where there would be four of
+# 21 KB, and fewer pages for each run to map and fault in.
 target_link_options(adagifer PRIVATE -static -specs=${ADAGIFER_MUSL_SPECS} -nodefaultlibs
                     -Wl,-z,noseparate-code -Wl,-z,norelro -Wl,--gc-sections)
 target_link_libraries(adagifer PRIVATE c gcc)
