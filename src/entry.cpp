@@ -5,13 +5,17 @@
 
 std::string_view datastem(std::string_view program, std::string_view separators)
 {
-	// Only the file name's "." counts: folders may have dots of their own.
-	// With no separator, npos + 1 wraps to 0: the whole path is the name.
-	std::size_t name = program.find_last_of(separators) + 1;
-	std::size_t extension = program.rfind('.');
-	if (extension == std::string_view::npos || extension < name)
-		return program;
-	return program.substr(0, extension);
+	// Back from the end over the file name only: folders may have dots of
+	// their own. One plain pass, as the path is read at every run.
+	for (std::size_t at = program.size(); at > 0; --at) {
+		char c = program[at - 1];
+		if (c == '.')
+			return program.substr(0, at - 1);
+		for (std::size_t i = 0; i < separators.size(); ++i)
+			if (c == separators[i])
+				return program;
+	}
+	return program;
 }
 
 std::string_view datapath(std::string_view stem, std::span<char> datafile)
@@ -43,11 +47,20 @@ long fillwindow(int handle, std::int64_t offset, window &buffer)
 	return numread;
 }
 
+// The bytes an entry ends at, "#" and zero, marked in a table of all
+// bytes: one look-up a byte where two comparisons would be.
+static constexpr std::array<bool, 256> stops = [] {
+	std::array<bool, 256> marked{};
+	marked['#'] = true;
+	marked['\0'] = true;
+	return marked;
+}();
+
 // The first "#" or zero byte at or after at; the window's last byte is
 // zero, so the search always ends inside it.
 static std::size_t stop(const window &buffer, std::size_t at)
 {
-	while (buffer[at] != '#' && buffer[at] != '\0')
+	while (!stops[static_cast<unsigned char>(buffer[at])])
 		++at;
 	return at;
 }

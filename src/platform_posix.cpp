@@ -9,6 +9,7 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/auxv.h>
+#include <sys/syscall.h>
 #endif
 
 std::string_view programpath(const char *argv0)
@@ -83,7 +84,14 @@ long readat(int handle, std::int64_t offset, std::span<char> into)
 
 std::int64_t clockseconds()
 {
+#if defined(__linux__) && defined(SYS_time)
+	// One system call. The C library's route through the vDSO faults in
+	// the vDSO's pages, and musl's looks the clock up in it first: that
+	// costs a run more than the call does.
+	return syscall(SYS_time, nullptr);
+#else
 	return std::time(nullptr);
+#endif
 }
 
 bool writeout(std::string_view text)

@@ -1,16 +1,41 @@
 // SPDX-License-Identifier: ISC
 // What the built program asks of the kernel, traced with strace: one
 // read-only open, at most one window read, one write, and no more calls
-// for a file of 4 GiB than for one of 1 KB.
+// for a file of 4 GiB than for one of 1 KB; call by call, exactly the
+// calls listed for its C library.
+#include <algorithm>
 #include <regex>
 #include <set>
+#include <string_view>
 
 #include "launch.h"
 
 namespace {
 
+// The calls of a run whose window does not wrap: the C library's own
+// before main, where the program is static, then the run's. A window that
+// wraps makes a second pread64.
+struct Calls {
+	std::string_view libc;
+	std::vector<std::string> startup;
+	std::vector<std::string> run;
+};
+
+const Calls librarycalls[] = {
+	{"musl", {"execve", "arch_prctl", "set_tid_address"},
+	 {"open", "time", "fstat", "pread64", "write", "exit_group"}},
+	// The brk calls set up the thread block and the start-up's own heap,
+	// readlink finds the program for the static start-up, getrandom seeds
+	// the heap's and the stack's guards; the run itself allocates nothing.
+	{"glibc",
+	 {"execve", "brk", "brk", "arch_prctl", "set_tid_address", "set_robust_list", "rseq",
+	  "prlimit64", "readlink", "getrandom", "brk", "brk", "brk", "mprotect"},
+	 {"openat", "time", "newfstatat", "pread64", "write", "exit_group"}},
+};
+
 struct Trace {
 	int calls = 0;
+	std::vector<std::string> names; // of every call, in order
 	int dataopens = 0;
 	int datareads = 0;
 	long databytes = 0; // read, over all reads of the data file
@@ -38,6 +63,7 @@ Trace audit(const std::string &log, const std::string &datafile)
 			continue;
 		++t.calls;
 		std::string name = m[1], args = m[2], result = m[3];
+		t.names.push_back(name);
 		std::string fd = args.substr(0, args.find(','));
 		if (altering.contains(name))
 			t.faults.push_back(line);
@@ -98,6 +124,30 @@ TEST_F(Syscalls, FixedWhateverTheFileSize)
 	Trace gib = traced("4 GiB");
 	EXPECT_EQ(gib.datareads, 1);
 	EXPECT_EQ(gib.calls, kib.calls - 1);
+}
+
+TEST_F(Syscalls, ExactlyTheCallsOfItsCLibrary)
+{
+	const auto *calls = std::find_if(std::begin(librarycalls), std::end(librarycalls),
+	                                 [](const Calls &c) { return c.libc == ADAGIFER_LIBC; });
+	ASSERT_NE(calls, std::end(librarycalls)) << "no calls listed for " << ADAGIFER_LIBC;
+	// A dynamic program's loader makes calls of its own first: there only
+	// the run's calls, the last ones, are fixed.
+	std::vector<std::string> whole = ADAGIFER_STATIC ? calls->startup : std::vector<std::string>{};
+	whole.insert(whole.end(), calls->run.begin(), calls->run.end());
+	std::vector<std::string> wrapped = whole;
+	wrapped.insert(std::find(wrapped.begin(), wrapped.end(), "pread64"), "pread64");
+
+	// The calls the list fixes: all the run made, or its last ones.
+	auto fixed = [](std::vector<std::string> names, const std::vector<std::string> &listed) {
+		if (!ADAGIFER_STATIC && names.size() > listed.size())
+			names.erase(names.begin(), names.end() - static_cast<std::ptrdiff_t>(listed.size()));
+		return names;
+	};
+	spit(bin / "adagifer.DAT", collection("small").substr(0, 1024));
+	EXPECT_EQ(fixed(traced("1 KiB").names, wrapped), wrapped);
+	plantsparse(bin / "adagifer.DAT", (std::int64_t{4} << 30) + 12345);
+	EXPECT_EQ(fixed(traced("4 GiB").names, whole), whole);
 }
 
 } // namespace

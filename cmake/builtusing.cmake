@@ -1,0 +1,39 @@
+# SPDX-License-Identifier: ISC
+# The Debian package's Static-Built-Using field: the source package and
+# version of each library archive a static program of the package holds
+# code from, as dpkg records them on the build machine. Sets
+# ADAGIFER_STATIC_BUILT_USING, empty where the programs link dynamically.
+
+set(archives)
+if(ADAGIFER_LIBC STREQUAL musl)
+  # musl's libc.a lies beside the specs file, in musl's library folder.
+  get_filename_component(musldir ${ADAGIFER_MUSL_SPECS} DIRECTORY)
+  list(APPEND archives ${musldir}/libc.a)
+endif()
+if(ADAGIFER_STATIC)
+  # adagifer-check, and adagifer on glibc: glibc, libstdc++ and libgcc.
+  foreach(name libc.a libstdc++.a libgcc.a libgcc_eh.a)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+                    OUTPUT_VARIABLE archive OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND archives ${archive})
+  endforeach()
+endif()
+
+set(sources)
+find_program(DPKG_QUERY dpkg-query)
+foreach(archive ${archives})
+  file(REAL_PATH ${archive} archive)
+  if(NOT DPKG_QUERY OR NOT EXISTS ${archive})
+    message(FATAL_ERROR "The Debian package's Static-Built-Using needs dpkg-query and ${archive}")
+  endif()
+  execute_process(COMMAND ${DPKG_QUERY} -S ${archive} OUTPUT_VARIABLE owner RESULT_VARIABLE failed)
+  string(REGEX MATCH "^[^:,]+" package "${owner}")
+  if(failed OR NOT package)
+    message(FATAL_ERROR "No installed package holds ${archive}, which the static programs link")
+  endif()
+  execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})" ${package}
+                  OUTPUT_VARIABLE source)
+  list(APPEND sources "${source}")
+endforeach()
+list(REMOVE_DUPLICATES sources)
+list(JOIN sources ", " ADAGIFER_STATIC_BUILT_USING)
