@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "entry.h"
 #include "offset.h"
@@ -45,25 +46,30 @@ static bool runseeds(int handle, Counts &c)
 	return true;
 }
 
-// The entry with the runs that print it: entries come in the order of
-// their "#", as the runs in byhash do, so the count walks on from where
-// the last entry left it.
-static Counted counted(Counts &c, const Entry &e, std::int64_t index)
+// Counts the runs that print x: entries come in the order of their "#",
+// as the runs in byhash do, so the count walks on from where the last
+// entry left it.
+static inline void countruns(Counts &c, Counted &x)
 {
-	Counted x{e, index};
-	std::size_t &i = c.next;
-	while (i < c.byhash.size() && c.byhash[i].hash < e.hash)
+	x.seeds = 0;
+	x.cut = 0;
+	// Most entries of a long file have no run: one comparison tells.
+	if (x.e.hash < c.upcoming)
+		return;
+	std::size_t i = c.next, n = c.byhash.size();
+	while (i < n && c.byhash[i].hash < x.e.hash)
 		++i;
-	for (; i < c.byhash.size() && c.byhash[i].hash == e.hash; ++i) {
+	for (; i < n && c.byhash[i].hash == x.e.hash; ++i) {
 		++x.seeds;
-		x.cut += static_cast<std::int64_t>(c.byhash[i].printed) < e.bytes ? 1 : 0;
+		x.cut += static_cast<std::int64_t>(c.byhash[i].printed) < x.e.bytes ? 1 : 0;
 	}
+	c.next = i;
+	c.upcoming = i < n ? c.byhash[i].hash : std::numeric_limits<std::int64_t>::max();
 	c.seen += x.seeds > 0 ? 1 : 0;
-	return x;
 }
 
 // Adds the entry to the tallies of the summary.
-static void tally(Counts &c, const Counted &x)
+static inline void tally(Counts &c, const Counted &x)
 {
 	std::int64_t bytes = x.e.bytes;
 	if (c.entries == 0 || bytes < c.shortest.e.bytes)
@@ -89,18 +95,21 @@ bool count(int handle, std::int64_t length, Counts &c,
 	if (!runseeds(handle, c))
 		return false;
 	Entry tail;
+	Counted x; // each entry in turn
 	auto take = [&](const Entry &e, std::int64_t index) {
 		if (index == 0) {
 			c.head = e;
 		} else if (e.toend) {
 			tail = e;
 		} else {
-			Counted x = counted(c, e, index);
+			// e is x.e, read in place.
+			x.index = index;
+			countruns(c, x);
 			tally(c, x);
 			each(x);
 		}
 	};
-	std::string why = scan(handle, length, c.layout, take);
+	std::string why = scan(handle, length, c.layout, x.e, take, notext);
 	if (!why.empty()) {
 		c.failed = why.starts_with("at byte") ? cannotread : changed;
 		c.why = why;
@@ -117,8 +126,10 @@ bool count(int handle, std::int64_t length, Counts &c,
 		}
 		if (c.head.bytes > 0)
 			w.last = c.head.last;
-		c.wrap = counted(c, w, c.layout.hashes);
+		c.wrap.e = w;
+		c.wrap.index = c.layout.hashes;
 		c.wrap.wrap = true;
+		countruns(c, c.wrap);
 		tally(c, c.wrap);
 		each(c.wrap);
 	}

@@ -51,6 +51,7 @@ struct Counts {
 	std::size_t reached = 0;           // the "#" the runs print after
 	std::size_t seen = 0;              // of those, the ones the pass met
 	std::size_t next = 0;              // where in byhash the pass is
+	std::int64_t upcoming = -1;        // and the "#" of the run there
 };
 
 // Counts the open file of length bytes into c, handing each entry to each

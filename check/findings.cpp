@@ -132,31 +132,20 @@ static void judge(Findings &f, const Counts &c, const Near &before, const Counte
 // neighbours too long for the window together.
 constexpr std::int64_t halfwindow = windowsize / 2;
 
-void judgeentry(Findings &f, const Counts &c, const Counted &x)
+// Keeps a finding of kind about the entry, its first few of a kind
+// listed: out of the way of the path every entry takes.
+[[gnu::noinline]] static void list(Findings &f, Kind kind, std::int64_t line, const Entry &e,
+                                   std::array<std::int64_t, 7> n = {})
 {
-	const Entry &e = x.e;
-	// A file that begins and ends with "#" has an empty wrap-around entry,
-	// which both-ends is about.
-	bool bothended = x.wrap && c.head.bytes == 0 && e.bytes == 0;
-	if (e.midline) {
-		++f.allmidlines;
-		if (f.midlines.size() < listed)
-			f.midlines.push_back(finding(midline, e.line, named(e)));
-	}
-	if (e.bytes == 0 && !bothended) {
-		if (keep(f, emptyentry))
-			f.listed[emptyentry].push_back(finding(emptyentry, e.line));
-	} else if (e.bytes > 0 && e.last != '\n' && e.zero < 0) {
-		if (keep(f, noend))
-			f.listed[noend].push_back(finding(noend, e.line, named(e)));
-	}
-	if (e.zero >= 0 && keep(f, zerobyte)) {
-		std::int64_t kept = (e.zero - e.hash - 1 + c.length) % c.length;
-		f.listed[zerobyte].push_back(finding(zerobyte, e.zeroline, named(e), {kept, e.bytes}));
-	}
-	if (x.seeds == 0 && !bothended && keep(f, neverprinted))
-		f.listed[neverprinted].push_back(finding(neverprinted, e.line, named(e)));
+	// "#" inside lines wait until the whole file shows whether they are slips.
+	auto &into = kind == midline ? f.midlines : f.listed[kind];
+	into.push_back(finding(kind, line, kind == emptyentry ? "" : named(e), n));
+}
 
+// The rest of the long-entry rule's bookkeeping, for the entries that
+// are not on the busiest path.
+[[gnu::noinline]] static void ring(Findings &f, const Counts &c, const Counted &x)
+{
 	Near here = near(x);
 	if (!x.wrap) {
 		if (x.index == 1)
@@ -165,7 +154,7 @@ void judgeentry(Findings &f, const Counts &c, const Counted &x)
 			f.second = x;
 		if (x.index > 2 && f.previous.bytes >= halfwindow)
 			judge(f, c, f.before, f.longest, here);
-		if (e.bytes >= halfwindow)
+		if (x.e.bytes >= halfwindow)
 			f.longest = x;
 		f.before = f.previous;
 		f.previous = here;
@@ -180,6 +169,35 @@ void judgeentry(Findings &f, const Counts &c, const Counted &x)
 		judge(f, c, f.before, f.longest, here);
 	judge(f, c, f.previous, x, near(f.first));
 	judge(f, c, here, f.first, hashes > 2 ? near(f.second) : here);
+}
+
+void judgeentry(Findings &f, const Counts &c, const Counted &x)
+{
+	const Entry &e = x.e;
+	// A file that begins and ends with "#" has an empty wrap-around entry,
+	// which both-ends is about.
+	bool bothended = x.wrap && c.head.bytes == 0 && e.bytes == 0;
+	if (e.midline && ++f.allmidlines <= static_cast<std::int64_t>(listed))
+		list(f, midline, e.line, e);
+	if (e.bytes == 0 && !bothended) {
+		if (keep(f, emptyentry))
+			list(f, emptyentry, e.line, e);
+	} else if (e.bytes > 0 && e.last != '\n' && e.zero < 0) {
+		if (keep(f, noend))
+			list(f, noend, e.line, e);
+	}
+	if (e.zero >= 0 && keep(f, zerobyte))
+		list(f, zerobyte, e.zeroline, e, {(e.zero - e.hash - 1 + c.length) % c.length, e.bytes});
+	if (x.seeds == 0 && !bothended && keep(f, neverprinted))
+		list(f, neverprinted, e.line, e);
+	// Most entries, between two short ones, need no more than their size
+	// and runs kept.
+	if (x.index > 2 && !x.wrap && f.previous.bytes < halfwindow && e.bytes < halfwindow) {
+		f.before = f.previous;
+		f.previous = {e.hash, e.line, e.bytes, x.seeds, x.cut};
+		return;
+	}
+	ring(f, c, x);
 }
 
 void judgefile(Findings &f, const Counts &c)

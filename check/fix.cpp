@@ -105,6 +105,7 @@ std::string hashes(int handle, std::int64_t length, const Layout &layout, std::i
 {
 	bool inhead = true, start = true;
 	std::string why;
+	Entry entry;
 	auto text = [&](std::string_view bytes) {
 		if (inhead && layout.hashes > 0)
 			return;
@@ -140,7 +141,7 @@ std::string hashes(int handle, std::int64_t length, const Layout &layout, std::i
 		}
 		close(w);
 	};
-	std::string failed = scan(handle, length, again, take, text);
+	std::string failed = scan(handle, length, again, entry, take, text);
 	return failed.empty() ? why : failed;
 }
 
@@ -155,6 +156,7 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 	bool openatline = false;                    // the entry was begun when the line was
 	int candidate = 0;                          // as the scan's percent, for this line
 	std::size_t skip = layout.bom ? bom.size() : 0;
+	Entry entry;
 	auto endentry = [&] {
 		if (hashline > 0) {
 			rewind(w, entrystart);
@@ -208,7 +210,7 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 		if (!e.toend)
 			feed("#");
 	};
-	std::string why = scan(handle, length, again, take, feed);
+	std::string why = scan(handle, length, again, entry, take, feed);
 	if (candidate == 1)
 		separator();
 	else
@@ -233,10 +235,11 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 	Fixed x;
 	Layout layout;
 	std::int64_t head = 0;
-	std::string why = scan(handle, length, layout, [&](const Entry &e, std::int64_t index) {
+	Entry entry;
+	std::string why = scan(handle, length, layout, entry, [&](const Entry &e, std::int64_t index) {
 		if (index == 0)
 			head = e.bytes;
-	});
+	}, notext);
 	if (!why.empty()) {
 		x.failed = why.starts_with("at byte") ? cannotread : changed;
 		x.why = why;
