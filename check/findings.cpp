@@ -219,7 +219,9 @@ void judgefile(Findings &f, const Counts &c)
 		add(f, finding(pastreach, 0, "", {reach}));
 	if (l.hashes == 1) {
 		const Counted &w = c.wrap;
-		add(f, finding(onehash, w.e.line, "", {w.seeds - w.cut, w.cut, c.nothing}));
+		// Runs that find the "#" and print nothing are among its cut ones.
+		int empty = c.nothing - c.nohash;
+		add(f, finding(onehash, w.e.line, "", {w.seeds - w.cut, w.cut - empty, c.nothing}));
 	} else if (l.hashes > 1) {
 		bool begins = c.head.bytes == 0, ends = c.wrap.e.bytes == c.head.bytes;
 		if (begins && ends)

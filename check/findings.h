@@ -16,8 +16,8 @@
 constexpr std::size_t listed = 10;
 
 // One finding. What n holds, by kind:
-//   one-hash: runs that print the entry whole, runs that print it cut
-//     short, runs that print nothing
+//   one-hash: runs that print the entry whole, runs that print some of
+//     it, runs that print nothing
 //   both-ends: runs that print the empty wrap-around entry
 //   percent-file: lines of "%"
 //   crlf: line ends that are CR LF, line ends

@@ -71,19 +71,22 @@ void rewind(Writer &w, std::int64_t at)
 	w.flushed = at;
 }
 
-// Writes bytes of the entry, leaving out zero bytes.
+// Writes bytes of the entry, leaving out zero bytes, which can run for
+// gigabytes in a sparse file.
 void put(Writer &w, std::string_view bytes)
 {
-	while (!bytes.empty()) {
+	for (;;) {
+		std::size_t from = bytes.find_first_not_of('\0');
+		if (from == std::string_view::npos)
+			return;
+		bytes.remove_prefix(from);
 		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
-		if (zero > 0) {
-			if (!w.open)
-				emit(w, "#");
-			w.open = true;
-			emit(w, bytes.substr(0, zero));
-			w.last = bytes[zero - 1];
-		}
-		bytes.remove_prefix(std::min(bytes.size(), zero + 1));
+		if (!w.open)
+			emit(w, "#");
+		w.open = true;
+		emit(w, bytes.substr(0, zero));
+		w.last = bytes[zero - 1];
+		bytes.remove_prefix(zero);
 	}
 }
 
@@ -124,20 +127,25 @@ std::string hashes(int handle, std::int64_t length, const Layout &layout, std::i
 		if (e.midline && slips(layout))
 			add(notes, finding(midline, e.line, "", {1}));
 		if (e.toend) {
+			// Said where both the last entry and the start hold bytes that stay.
+			bool tail = w.open, kept = false;
 			std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
-			if (head > from && e.bytes > 0)
-				add(notes, finding(joined));
 			std::vector<char> chunk(chunksize);
 			for (std::int64_t at = from; at < head && why.empty();) {
 				auto want = static_cast<std::size_t>(
 				        std::min<std::int64_t>(head - at, static_cast<std::int64_t>(chunk.size())));
 				long got = readat(handle, at, std::span(chunk).first(want));
-				if (got <= 0)
+				if (got <= 0) {
 					why = "its start reads short at byte " + std::to_string(at);
-				else
-					put(w, {chunk.data(), static_cast<std::size_t>(got)});
+					break;
+				}
+				std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+				kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
+				put(w, bytes);
 				at += got;
 			}
+			if (tail && kept)
+				add(notes, finding(joined));
 		}
 		close(w);
 	};

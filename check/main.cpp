@@ -19,6 +19,10 @@ static std::string usage()
 	for (const Message &m : messages)
 		if (m.level == note)
 			notes.append(notes.empty() ? "" : ", ").append(m.name);
+	// "a, b, c" becomes "a, b and c".
+	std::size_t last = notes.rfind(", ");
+	if (last != std::string::npos)
+		notes.replace(last, 2, " and ");
 	return "usage: adagifer-check [--table] [--quiet] FILE...\n"
 	       "       adagifer-check --fix [--from-percent] FILE\n"
 	       "Shows what adagifer makes of each data FILE: for every one of the 65536\n"
@@ -33,9 +37,9 @@ static std::string usage()
 	       "Options may stand anywhere; \"--\" ends them.\n"
 	       "Exit status: 0 no warnings that count (" +
 	       notes +
-	       " do not); 1 warnings that count; 2 a file could not be read or changed\n"
-	       "while being read, the output could not be written, or the command line\n"
-	       "is wrong.\n";
+	       " do not);\n"
+	       "1 warnings that count; 2 a file could not be read or changed while being\n"
+	       "read, the output could not be written, or the command line is wrong.\n";
 }
 
 // Ends a run: what out holds is written, or the run ends with 2 and says why.

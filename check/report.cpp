@@ -65,7 +65,7 @@ std::string detail(const Finding &x)
 			return "every run prints the one entry it opens";
 		return "of the " + std::to_string(seeds) + " runs, " + std::to_string(n[0]) +
 		       " print the one entry it opens whole, " + std::to_string(n[1]) +
-		       " print it cut short and " + std::to_string(n[2]) + " print nothing";
+		       " print only some of it and " + std::to_string(n[2]) + " print nothing";
 	case bothends:
 		return "so the runs that land in the last entry, " + percent(n[0]) +
 		       " of all runs, print nothing; remove the last \"#\"";
