@@ -660,9 +660,11 @@ TEST_F(Check, TheDocumentsListEveryKind)
 		if (line.starts_with(".SH"))
 			inkinds = line == ".SH KINDS";
 		if (inkinds && previous.starts_with(".B ") && line.starts_with("(status ")) {
-			std::string name = previous.substr(3);
-			for (std::size_t at; (at = name.find("\\-")) != std::string::npos;)
-				name.replace(at, 2, "-");
+			// "\-" is the manual's "-".
+			std::string name;
+			for (char c : previous.substr(3))
+				if (c != '\\')
+					name += c;
 			manual.insert(name.append(" ").append(line, 8, 1));
 		}
 	}
