@@ -138,8 +138,11 @@ constexpr std::int64_t halfwindow = windowsize / 2;
                                    std::array<std::int64_t, 7> n = {})
 {
 	// "#" inside lines wait until the whole file shows whether they are slips.
-	auto &into = kind == midline ? f.midlines : f.listed[kind];
-	into.push_back(finding(kind, line, kind == emptyentry ? "" : named(e), n));
+	Finding x = finding(kind, line, kind == emptyentry ? "" : named(e), n);
+	if (kind == midline)
+		f.midlines.push_back(x);
+	else
+		f.listed[kind].push_back(x);
 }
 
 // The rest of the long-entry rule's bookkeeping, for the entries that

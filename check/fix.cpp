@@ -229,11 +229,11 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 // Whether the file at path is standard output itself, however each was opened.
 bool isoutput(const char *path)
 {
-	struct stat in, out;
-	if (stat(path, &in) != 0 || fstat(1, &out) != 0)
+	struct stat file, output;
+	if (stat(path, &file) != 0 || fstat(1, &output) != 0)
 		return false;
 	// A system that numbers no file gives every one 0.
-	return in.st_ino != 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+	return file.st_ino != 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;
 }
 
 } // namespace

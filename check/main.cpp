@@ -54,7 +54,7 @@ static int finish(int status)
 
 int main(int argc, char **argv)
 {
-	bool table = false, quiet = false, fix = false, frompercent = false;
+	bool table = false, quiet = false, fixing = false, frompercent = false;
 	std::vector<const char *> files;
 	bool options = true;
 	for (int i = 1; i < argc; ++i) {
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
 		} else if (arg == "--quiet") {
 			quiet = true;
 		} else if (arg == "--fix") {
-			fix = true;
+			fixing = true;
 		} else if (arg == "--from-percent") {
 			frompercent = true;
 		} else if (arg == "--help" || arg == "-h") {
@@ -86,22 +86,22 @@ int main(int argc, char **argv)
 	const char *wrong = nullptr;
 	if (files.empty())
 		wrong = "no FILE given";
-	else if (fix && files.size() > 1)
+	else if (fixing && files.size() > 1)
 		wrong = "--fix takes one FILE";
-	else if (fix && (table || quiet))
+	else if (fixing && (table || quiet))
 		wrong = "--fix goes with neither --table nor --quiet";
-	else if (frompercent && !fix)
+	else if (frompercent && !fixing)
 		wrong = "--from-percent goes with --fix";
 	if (wrong != nullptr) {
 		say("", 0, commandline, wrong);
 		err(usage());
 		return 2;
 	}
-	int status = 0;
-	if (fix)
-		status = fixfile(files[0], frompercent);
+	int worst = 0;
+	if (fixing)
+		worst = fixfile(files[0], frompercent);
 	else
 		for (const char *file : files)
-			status = std::max(status, check(file, table, quiet, table && files.size() > 1));
-	return finish(status);
+			worst = std::max(worst, check(file, table, quiet, table && files.size() > 1));
+	return finish(worst);
 }

@@ -379,7 +379,7 @@ TEST_F(Check, TablesOfSeveralFiles)
 		std::getline(in, out);
 		out = "file\t" + out + "\n";
 		for (std::string row; std::getline(in, row);)
-			out += file + "\t" + row + "\n";
+			out.append(file).append("\t").append(row).append("\n");
 		return out;
 	};
 	std::string expected = prefixed(one.out, a);
@@ -405,7 +405,7 @@ TEST_F(Check, FilesThatReadShortOfTheirLength)
 	for (const char *sysfs : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
 		if (!fs::exists(sysfs))
 			continue;
-		for (std::vector<std::string> args : {std::vector<std::string>{"--quiet", sysfs},
+		for (const std::vector<std::string> &args : {std::vector<std::string>{"--quiet", sysfs},
 		                                      std::vector<std::string>{"--fix", sysfs}}) {
 			Result r = check(args);
 			EXPECT_EQ(r.status, 2) << sysfs;
@@ -470,6 +470,7 @@ std::pair<long, int> peak(const std::vector<std::string> &args)
 	std::vector<std::string> words{ADAGIFER_CHECK};
 	words.insert(words.end(), args.begin(), args.end());
 	std::vector<char *> argv;
+	argv.reserve(words.size() + 1);
 	for (auto &w : words)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
@@ -488,7 +489,7 @@ std::pair<long, int> peak(const std::vector<std::string> &args)
 }
 
 // The check and --fix in under 16 MB, whatever the file: the README says so.
-constexpr long peakkib = 16 * 1024;
+constexpr long peakkib = 16L * 1024;
 
 class Memory : public Check {
 protected:

@@ -86,7 +86,7 @@ TEST_F(Fix, TheCleanLayout)
 // A result without an entry is not written, and said so.
 TEST_F(Fix, NothingToWrite)
 {
-	for (std::string file : {std::string(), std::string("#"), std::string("###"),
+	for (const std::string &file : {std::string(), std::string("#"), std::string("###"),
 	                         std::string("\0\0\0", 3), std::string("\xef\xbb\xbf")}) {
 		EXPECT_EQ(run(file), "") << file;
 		EXPECT_EQ(said(), Said{"- no-entry"}) << file;
