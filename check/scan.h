@@ -154,9 +154,18 @@ std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, 
 				layout.midlines += inside ? 1 : 0;
 				percent = -1;
 				previous = '#';
-				// A run of "#" is the worst case: every byte an entry.
-				hash = j + 1 < bytes.size() && bytes[j + 1] == '#' ? j + 1
-				                                                   : bytes.find('#', j + 1);
+				// A run of "#" is the worst case, every byte an entry: each
+				// "#" of it closes an empty entry that differs from the one
+				// before only in where its "#" is.
+				for (; j + 1 < bytes.size() && bytes[j + 1] == '#'; ++j) {
+					take(entry, index);
+					++index;
+					++layout.hashes;
+					entry.hash = at + static_cast<std::int64_t>(j + 1);
+					entry.midline = false;
+				}
+				from = j + 1;
+				hash = bytes.find('#', j + 1);
 			} else {
 				++entry.bytes;
 				entry.last = '\n';
