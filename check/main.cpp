@@ -10,6 +10,7 @@
 #include "check.h"
 #include "fix.h"
 #include "kinds.h"
+#include "offset.h"
 #include "report.h"
 
 // The usage text, its exit statuses named from the kinds themselves.
@@ -25,7 +26,9 @@ static std::string usage()
 		notes.replace(last, 2, " and ");
 	return "usage: adagifer-check [--table] [--quiet] FILE...\n"
 	       "       adagifer-check --fix [--from-percent] FILE\n"
-	       "Shows what adagifer makes of each data FILE: for every one of the 65536\n"
+	       "Shows what adagifer makes of each data FILE: for every one of the " +
+	       std::to_string(seeds) +
+	       "\n"
 	       "seeds a run can have, the entry it prints.\n"
 	       "  --table         one tab-separated row per entry, instead of the summary\n"
 	       "                  and the warnings\n"

@@ -299,7 +299,7 @@ TEST_F(Check, FilesPastTheLastOffset)
 	std::string path = (bin / "huge.DAT").string();
 	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	ASSERT_GE(fd, 0);
-	std::int64_t length = std::int64_t{32767} * 32767 + 100000;
+	std::int64_t length = reach + 100001;
 	ASSERT_EQ(ftruncate(fd, length), 0);
 	std::string head = entries(20000);
 	ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
