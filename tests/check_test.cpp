@@ -209,6 +209,10 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 		{"crlf", "#A\r\n#B\r\n", {"- crlf"}, 0},
 		{"percent", "one\n%\ntwo\n%\nthree\n", {"- no-hash", "- percent-file"}, 1},
 		{"noend", "#A\n#B", {"2 no-line-end"}, 1},
+		// One "#" and a long entry: most runs print nothing.
+		{"onelong", std::string("#").append(10000, 'x').append("\n"), {"1 one-hash", "1 long-entry"}, 1},
+		// A "#" right after the mark starts its line.
+		{"bomhash", "\xef\xbb\xbf#a\n#b\n#c\n", {"- neither-end", "1 byte-order-mark", "3 no-line-end"}, 1},
 		{"neverprinted", big, {}, 1},
 	};
 	// The big file's never-printed entries: ten named, the rest counted.
@@ -622,6 +626,11 @@ TEST_F(Check, FixFromPercent)
 	EXPECT_EQ(r.out, "#First one.\n#Second,\n  on two lines.\n#Last.\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, path + ":6: hash-in-entry: a \"#\" in this entry, which \"#\" would split: left out\n");
+	// No byte order mark is kept, and "%" with blanks or a CR separates.
+	path = write("marked.txt", "\xef\xbb\xbfone\n%  \ntwo\r\n%\r\nthree\n");
+	r = check({"--fix", "--from-percent", path});
+	EXPECT_EQ(r.out, "#one\n#two\r\n#three\n");
+	EXPECT_EQ(r.status, 0) << r.err;
 	// Without --from-percent, refused and named.
 	r = check({"--fix", path});
 	EXPECT_EQ(r.status, 1);
