@@ -111,7 +111,7 @@ bool count(int handle, std::int64_t length, Counts &c,
 	};
 	std::string why = scan(handle, length, c.layout, x.e, take, notext);
 	if (!why.empty()) {
-		c.failed = why.starts_with("at byte") ? cannotread : changed;
+		c.failed = readfailed(why) ? cannotread : changed;
 		c.why = why;
 		return false;
 	}

@@ -97,6 +97,7 @@ std::string named(const Entry &e)
 	return "the entry at line " + std::to_string(e.line) + " " + words(e);
 }
 
+// The entry as its neighbours see it.
 static Near near(const Counted &x)
 {
 	return {x.e.hash, x.e.line, x.e.bytes, x.seeds, x.cut};

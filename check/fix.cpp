@@ -32,11 +32,13 @@ struct Writer {
 	char last = '\0';  // its last byte
 };
 
+// Where the next byte written goes.
 std::int64_t position(const Writer &w)
 {
 	return w.flushed + static_cast<std::int64_t>(w.held.size());
 }
 
+// Writes what is held to the scratch file.
 void flush(Writer &w)
 {
 	std::string_view text = w.held;
@@ -52,6 +54,7 @@ void flush(Writer &w)
 	w.held.clear();
 }
 
+// Writes text, holding it until a chunk is full.
 void emit(Writer &w, std::string_view text)
 {
 	w.held += text;
@@ -249,7 +252,7 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 			head = e.bytes;
 	}, notext);
 	if (!why.empty()) {
-		x.failed = why.starts_with("at byte") ? cannotread : changed;
+		x.failed = readfailed(why) ? cannotread : changed;
 		x.why = why;
 		return x;
 	}
@@ -273,7 +276,7 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 	why = frompercent ? percents(handle, length, layout, w, again, x.notes)
 	                  : hashes(handle, length, layout, head, w, again, x.notes);
 	if (!why.empty() || again != layout || filesize(handle) != length) {
-		x.failed = why.starts_with("at byte") ? cannotread : changed;
+		x.failed = readfailed(why) ? cannotread : changed;
 		x.why = why;
 		return x;
 	}

@@ -31,6 +31,7 @@ bool writeall(int fd, std::string_view text)
 	return true;
 }
 
+// n and the word for n of something.
 std::string plural(std::int64_t n, const char *one, const char *many)
 {
 	return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -48,6 +49,7 @@ std::string odds(std::int64_t count)
 	return text;
 }
 
+// A count of runs as a share of all of them, to a tenth of a percent.
 std::string percent(std::int64_t count)
 {
 	char text[32];

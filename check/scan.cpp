@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 std::string_view opening(const Entry &e)
 {
 	return {e.start.data(), e.startlen};
@@ -32,4 +31,9 @@ bool percentline(std::string_view line)
 std::string readfailure(std::int64_t at)
 {
 	return "at byte " + std::to_string(at) + ": " + std::strerror(errno);
+}
+
+bool readfailed(std::string_view why)
+{
+	return why.starts_with("at byte");
 }

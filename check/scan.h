@@ -62,6 +62,10 @@ bool percentline(std::string_view line);
 // What scan says when a read fails at byte at.
 std::string readfailure(std::int64_t at);
 
+// Whether what scan said is of a read that failed, not of a file that
+// ended before its length.
+bool readfailed(std::string_view why);
+
 // Takes no text: for a scan of the entries alone.
 constexpr auto notext = [](std::string_view) {};
 
