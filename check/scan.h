@@ -140,7 +140,6 @@ std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, 
 			if (j == hash) {
 				if (j > from)
 					text(bytes.substr(from, j - from));
-				from = j + 1;
 				take(entry, index);
 				++index;
 				++layout.hashes;
