@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: ISC
-// adagifer-check's count of what the picker makes of a data file.
+// adagifer-check's check of one data file: count, findings, report.
 #pragma once
 
-// Checks the file at path, printing its summary and warnings (only the
-// warnings with quiet; only its table with table): 0 when it has no
-// warning that counts, 1 when it has, 2 when it cannot be read or changes
-// meanwhile, with a message on standard error.
-int check(const char *path, bool table, bool quiet);
+// Checks the file at path, printing its summary and its warnings (only the
+// warnings with quiet; only its table with table, each row beginning with
+// the path where named is set): 0 when it has no warning that counts, 1
+// when it has, 2 when it cannot be read or changes meanwhile, with a
+// message on standard error.
+int check(const char *path, bool table, bool quiet, bool named);

@@ -1,182 +1,358 @@
 // SPDX-License-Identifier: ISC
 #include "fix.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "count.h"
 #include "platform.h"
+#include "report.h"
 #include "scan.h"
 
 namespace
 {
 
-// The entry being written: entries are opened by "#" only once they hold
-// a byte, so that empty ones are left out, and closed by a line end.
+constexpr std::size_t chunksize = 1 << 16;
+
+// The fixed text as it is written: held here a chunk at a time, the rest
+// in the scratch file. Entries are opened by "#" only once they hold a
+// byte, so that empty ones are left out, and closed by a line end.
 struct Writer {
-	std::string_view eol;
-	bool open = false;
-	char last = '\0';
+	int fd = -1;
+	std::string held;
+	std::int64_t flushed = 0; // the bytes in the scratch file before held
+	bool failed = false;
+	std::string_view eol = "\n";
+	bool open = false; // an entry has been begun
+	char last = '\0';  // its last byte
 };
 
-// Writes bytes of the entry, leaving out zero bytes.
+// Where the next byte written goes.
+std::int64_t position(const Writer &w)
+{
+	return w.flushed + static_cast<std::int64_t>(w.held.size());
+}
+
+// Writes what is held to the scratch file.
+void flush(Writer &w)
+{
+	std::string_view text = w.held;
+	while (!text.empty() && !w.failed) {
+		auto n = write(w.fd, text.data(), static_cast<unsigned>(text.size()));
+		if (n < 0 && errno == EINTR)
+			continue;
+		w.failed = n <= 0;
+		if (n > 0)
+			text.remove_prefix(static_cast<std::size_t>(n));
+	}
+	w.flushed += static_cast<std::int64_t>(w.held.size());
+	w.held.clear();
+}
+
+// Writes text, holding it until a chunk is full.
+void emit(Writer &w, std::string_view text)
+{
+	w.held += text;
+	if (w.held.size() >= chunksize)
+		flush(w);
+}
+
+// Takes back everything written from position at on.
+void rewind(Writer &w, std::int64_t at)
+{
+	if (at >= w.flushed) {
+		w.held.resize(static_cast<std::size_t>(at - w.flushed));
+		return;
+	}
+	w.held.clear();
+	w.failed = w.failed || lseek(w.fd, at, SEEK_SET) != at;
+	w.flushed = at;
+}
+
+// Writes bytes of the entry, leaving out zero bytes, which can run for
+// gigabytes in a sparse file.
 void put(Writer &w, std::string_view bytes)
 {
-	for (char c : bytes) {
-		if (c == '\0')
-			continue;
+	for (;;) {
+		std::size_t from = bytes.find_first_not_of('\0');
+		if (from == std::string_view::npos)
+			return;
+		bytes.remove_prefix(from);
+		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
 		if (!w.open)
-			std::fputc('#', stdout);
+			emit(w, "#");
 		w.open = true;
-		std::fputc(c, stdout);
-		w.last = c;
+		emit(w, bytes.substr(0, zero));
+		w.last = bytes[zero - 1];
+		bytes.remove_prefix(zero);
 	}
 }
 
-// Ends the entry, with a line end where it has none.
+// Ends the entry, with a line end where it has none: a CR it ends in
+// becomes the CR of a CR LF.
 void close(Writer &w)
 {
-	if (w.open && w.last != '\n')
-		std::fwrite(w.eol.data(), 1, w.eol.size(), stdout);
+	if (w.open && w.last == '\r' && w.eol == "\r\n")
+		emit(w, "\n");
+	else if (w.open && w.last != '\n')
+		emit(w, w.eol);
 	w.open = false;
 }
 
-constexpr std::string_view bom = "\xef\xbb\xbf";
-
-int fail(const char *path, const std::string &why)
+// Entries separated by "#": the bytes before the first "#" end the last
+// entry, read again once it is written, in chunks.
+std::string hashes(int handle, std::int64_t length, const Layout &layout, std::int64_t head,
+                   Writer &w, Layout &again, Findings &notes)
 {
-	std::fprintf(stderr, "adagifer-check: %s: %s\n", path, why.c_str());
-	return 2;
-}
-
-// Entries separated by "#": the file read twice, once for its layout and
-// once to write it.
-int fixhashes(const char *path, int handle, std::int64_t length)
-{
-	Layout layout;
-	std::int64_t first = -1;
-	std::string why = scan(handle, length, layout, [&](const Entry &e) {
-		if (e.hash < 0)
-			first = e.bytes;
-	});
-	if (!why.empty())
-		return fail(path, why);
-	// CR LF is kept where the file uses it throughout.
-	Writer out{layout.lf > 0 && layout.crlf == layout.lf ? "\r\n" : "\n"};
-	int status = 0;
-	bool inhead = true;
-	// Each entry's bytes as they are read; the bytes before the first "#"
-	// wait for the last entry, which they end.
-	auto bytes = [&](std::string_view text) {
+	bool inhead = true, start = true;
+	std::string why;
+	Entry entry;
+	auto text = [&](std::string_view bytes) {
 		if (inhead && layout.hashes > 0)
 			return;
-		if (inhead && layout.bom && text.starts_with(bom))
-			text.remove_prefix(bom.size());
-		inhead = false;
-		put(out, text);
+		if (inhead && start && layout.bom)
+			bytes.remove_prefix(bom.size());
+		start = false;
+		put(w, bytes);
 	};
-	auto entryend = [&](const Entry &e) {
-		if (e.hash < 0 && layout.hashes > 0) {
+	auto take = [&](const Entry &e, std::int64_t index) {
+		if (index == 0) {
 			inhead = false;
+			if (layout.hashes == 0)
+				close(w);
 			return;
 		}
-		if (e.midline && slips(layout)) {
-			std::fprintf(stderr,
-			             "adagifer-check: %s:%lld: a \"#\" inside a line: kept, so the "
-			             "entry before it ends there\n",
-			             path, static_cast<long long>(e.line));
-			status = 1;
-		}
-		if (e.hash >= 0 && e.toend && first > 0) {
-			std::vector<char> head(static_cast<std::size_t>(first));
-			if (readat(handle, 0, head) != first) {
-				why = "cannot read its start again";
-				return;
+		if (e.midline && slips(layout))
+			add(notes, finding(midline, e.line, "", {1}));
+		if (e.toend) {
+			// Said where both the last entry and the start hold bytes that stay.
+			bool tail = w.open, kept = false;
+			std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
+			std::vector<char> chunk(chunksize);
+			for (std::int64_t at = from; at < head && why.empty();) {
+				auto want = static_cast<std::size_t>(
+				        std::min<std::int64_t>(head - at, static_cast<std::int64_t>(chunk.size())));
+				long got = readat(handle, at, std::span(chunk).first(want));
+				if (got <= 0) {
+					why = "its start reads short at byte " + std::to_string(at);
+					break;
+				}
+				std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+				kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
+				put(w, bytes);
+				at += got;
 			}
-			std::string_view text(head.data(), head.size());
-			if (layout.bom && text.starts_with(bom))
-				text.remove_prefix(bom.size());
-			put(out, text);
+			if (tail && kept)
+				add(notes, finding(joined));
 		}
-		close(out);
+		close(w);
 	};
-	Layout again;
-	std::string failed = scan(handle, length, again, entryend, bytes);
-	if (!failed.empty())
-		why = failed;
-	if (!why.empty() || again.hashes != layout.hashes)
-		return fail(path, why.empty() ? "it changed while being read" : why);
-	return status;
+	std::string failed = scan(handle, length, again, entry, take, text);
+	return failed.empty() ? why : failed;
 }
 
-// Entries separated by lines holding only "%": a "#" cannot be kept in an
-// entry, so an entry that holds one is left out, and said so.
-int fixpercent(const char *path, int handle, std::int64_t length)
+// Entries separated by lines of a "%" and blanks. Each line goes out as it
+// comes, and is taken back when it ends as a separator; an entry that
+// holds a "#", which would split it, is taken back whole.
+std::string percents(int handle, std::int64_t length, const Layout &layout, Writer &w,
+                     Layout &again, Findings &notes)
 {
-	Layout layout;
-	std::string entry, line;
 	std::int64_t lineno = 1, hashline = 0;
-	int status = 0;
-	Writer out{"\n"};
+	std::int64_t linestart = 0, entrystart = 0; // where each was begun
+	bool openatline = false;                    // the entry was begun when the line was
+	int candidate = 0;                          // as the scan's percent, for this line
+	std::size_t skip = layout.bom ? bom.size() : 0;
+	Entry entry;
 	auto endentry = [&] {
 		if (hashline > 0) {
-			std::fprintf(stderr,
-			             "adagifer-check: %s:%lld: a \"#\" in this entry, which \"#\" "
-			             "would split: left out\n",
-			             path, static_cast<long long>(hashline));
-			status = 1;
+			rewind(w, entrystart);
+			w.open = false;
+			add(notes, finding(hashinentry, hashline));
 		} else {
-			put(out, entry);
-			close(out);
+			close(w);
 		}
-		entry.clear();
 		hashline = 0;
+		entrystart = position(w);
+	};
+	auto separator = [&] {
+		rewind(w, linestart);
+		w.open = openatline;
+		w.last = '\n';
+		endentry();
 	};
 	auto feed = [&](std::string_view bytes) {
-		for (char c : bytes) {
-			line += c;
-			if (c == '#' && hashline == 0)
+		if (skip > 0) {
+			std::size_t n = std::min(skip, bytes.size());
+			bytes.remove_prefix(n);
+			skip -= n;
+		}
+		while (!bytes.empty()) {
+			// Up to the next line end, or all of it.
+			std::size_t end = bytes.find('\n');
+			std::string_view part = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end);
+			if (candidate == 0 && !part.empty())
+				candidate = percentline(part) ? 1 : -1;
+			else if (candidate == 1 && part.find_first_not_of(" \t\r") != std::string_view::npos)
+				candidate = -1;
+			std::size_t hash = part.find('#');
+			if (hash != std::string_view::npos && hashline == 0)
 				hashline = lineno;
-			if (c != '\n')
-				continue;
-			if (line == "%\n" || line == "%\r\n")
-				endentry();
-			else
-				entry += line;
-			line.clear();
+			put(w, part);
+			if (end == std::string_view::npos)
+				return;
+			if (candidate == 1) {
+				separator();
+			} else {
+				put(w, "\n");
+			}
 			++lineno;
+			candidate = 0;
+			linestart = position(w);
+			openatline = w.open;
+			bytes.remove_prefix(end + 1);
 		}
 	};
-	// The scan hands over the bytes between "#"; an entry that does not run
-	// to the file's end ends at one.
-	auto hash = [&](const Entry &e) {
+	auto take = [&](const Entry &e, std::int64_t) {
 		if (!e.toend)
 			feed("#");
 	};
-	std::string why = scan(handle, length, layout, hash, feed);
-	if (!why.empty())
-		return fail(path, why);
-	if (line == "%" || line == "%\r")
-		line.clear();
-	entry += line;
-	endentry();
-	return status;
+	std::string why = scan(handle, length, again, entry, take, feed);
+	if (candidate == 1)
+		separator();
+	else
+		endentry();
+	return why;
+}
+
+// Whether the file at path is standard output itself, however each was opened.
+bool isoutput(const char *path)
+{
+	struct stat file, output;
+	if (stat(path, &file) != 0 || fstat(1, &output) != 0)
+		return false;
+	// A system that numbers no file gives every one 0.
+	return file.st_ino != 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;
 }
 
 } // namespace
 
+Fixed fix(int handle, std::int64_t length, bool frompercent)
+{
+	Fixed x;
+	Layout layout;
+	std::int64_t head = 0;
+	Entry entry;
+	std::string why = scan(handle, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+		if (index == 0)
+			head = e.bytes;
+	}, notext);
+	if (!why.empty()) {
+		x.failed = readfailed(why) ? cannotread : changed;
+		x.why = why;
+		return x;
+	}
+	if (!frompercent && layout.percents > 0 && layout.hashes <= 1) {
+		add(x.notes, finding(percentfile, 0, "", {layout.percents, 1}));
+		return x;
+	}
+	x.scratch = std::tmpfile();
+	if (x.scratch == nullptr) {
+		x.failed = outputfailed;
+		x.why = std::string("a scratch file: ") + std::strerror(errno);
+		return x;
+	}
+	x.handle = fileno(x.scratch);
+	Writer w;
+	w.fd = x.handle;
+	// CR LF is kept where the file uses it throughout.
+	if (layout.lf > 0 && layout.crlf == layout.lf)
+		w.eol = "\r\n";
+	Layout again;
+	why = frompercent ? percents(handle, length, layout, w, again, x.notes)
+	                  : hashes(handle, length, layout, head, w, again, x.notes);
+	if (!why.empty() || again != layout || filesize(handle) != length) {
+		x.failed = readfailed(why) ? cannotread : changed;
+		x.why = why;
+		return x;
+	}
+	flush(w);
+	x.length = position(w);
+	if (w.failed || ftruncate(x.handle, x.length) != 0) {
+		x.failed = outputfailed;
+		x.why = std::string("a scratch file: ") + std::strerror(errno);
+		return x;
+	}
+	if (x.length == 0) {
+		add(x.notes, finding(noentry));
+		return x;
+	}
+	// The check of what was written, of which only the warnings are told.
+	Counts c;
+	Findings found;
+	if (!count(x.handle, x.length, c, [&](const Counted &e) { judgeentry(found, c, e); })) {
+		x.failed = c.failed;
+		x.why = "the scratch file: " + c.why;
+		return x;
+	}
+	judgefile(found, c);
+	for (std::size_t k = 0; k < kinds; ++k)
+		if (messages[k].level == warning) {
+			x.written.listed[k] = found.listed[k];
+			x.written.total[k] = found.total[k];
+		}
+	return x;
+}
+
+void release(Fixed &x)
+{
+	if (x.scratch != nullptr)
+		std::fclose(x.scratch);
+	x.scratch = nullptr;
+	x.handle = -1;
+}
+
 int fixfile(const char *path, bool frompercent)
 {
+	if (isoutput(path)) {
+		say(path, 0, inputisoutput, "");
+		return 2;
+	}
 	int handle = openfile(path);
-	if (handle < 0)
-		return fail(path, std::strerror(errno));
+	if (handle < 0) {
+		say(path, 0, cannotopen, std::strerror(errno));
+		return 2;
+	}
 	std::int64_t length = filesize(handle);
-	int status = length < 0    ? fail(path, "not a regular file")
-	             : frompercent ? fixpercent(path, handle, length)
-	                           : fixhashes(path, handle, length);
+	if (length < 0) {
+		closefile(handle);
+		say(path, 0, notregular, "");
+		return 2;
+	}
+	Fixed x = fix(handle, length, frompercent);
 	closefile(handle);
-	return status;
+	if (x.failed != kinds) {
+		say(path, 0, x.failed, x.why);
+		release(x);
+		return 2;
+	}
+	report(path, x.notes, true);
+	report("standard output", x.written, true);
+	std::vector<char> chunk(chunksize);
+	for (std::int64_t at = 0; at < x.length;) {
+		long got = readat(x.handle, at, chunk);
+		if (got <= 0) {
+			say("the scratch file", 0, cannotread, std::strerror(errno));
+			release(x);
+			return 2;
+		}
+		out({chunk.data(), static_cast<std::size_t>(got)});
+		at += got;
+	}
+	release(x);
+	return std::max(status(x.notes), status(x.written));
 }

@@ -2,11 +2,42 @@
 // adagifer-check --fix: a data file written again in the clean layout.
 #pragma once
 
-// Writes the file at path to standard output in the clean layout, never
-// touching the file: one "#" at the start of each entry and none at the
-// end, each entry closed by a line end, no byte order mark, no zero bytes
-// and no empty entries. With frompercent the file's entries are separated
-// by lines holding only "%". Warns on standard error of what it keeps or
-// drops that the author may not expect. Returns 0, 1 after a warning, or 2
-// when the file cannot be read.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "findings.h"
+#include "kinds.h"
+
+// A file written again: the fixed text in a scratch file of its own, and
+// what there is to say of it.
+struct Fixed {
+	std::FILE *scratch = nullptr; // holds the fixed text; none when refused
+	int handle = -1;              // the scratch file's handle
+	std::int64_t length = 0;      // the fixed text's length
+	Findings notes;               // of the file: what is kept or dropped that the author may not expect
+	Findings written;             // of the fixed text: what the check finds there that counts
+	Kind failed = kinds;          // an error that stopped it, if any
+	std::string why;              // and what it says
+};
+
+// Writes the open file of length bytes into a scratch file in the clean
+// layout: one "#" at the start of each entry and none at the end (the
+// wrap-around entry last), each entry closed by a line end (CR LF where
+// the file uses it throughout), no byte order mark, no zero bytes and no
+// empty entries; with frompercent, the file's entries are those between
+// lines of a "%" and blanks. The fixed text is then checked. Holds a
+// chunk of the file at a time, whatever its size. A file that looks like
+// one of "%" lines is refused without frompercent.
+Fixed fix(int handle, std::int64_t length, bool frompercent);
+
+// Gives back the scratch file.
+void release(Fixed &x);
+
+// Writes the file at path fixed to standard output, never touching the
+// file, and its notes and the fixed text's warnings to standard error:
+// 0 when the check finds nothing that counts in what it wrote and it has
+// nothing to warn of, 1 when it has, 2 when the file cannot be read,
+// changes meanwhile or is standard output itself, or the scratch file
+// cannot be had.
 int fixfile(const char *path, bool frompercent);

@@ -2,34 +2,62 @@
 // adagifer-check's command line.
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "check.h"
 #include "fix.h"
+#include "kinds.h"
+#include "offset.h"
+#include "report.h"
 
-static const char usage[] =
-	"usage: adagifer-check [--table] [--quiet] FILE...\n"
-	"       adagifer-check --fix [--from-percent] FILE\n"
-	"Shows what adagifer makes of each data FILE: for every one of the 65536\n"
-	"seeds a run can have, the entry it prints.\n"
-	"  --table         one tab-separated row per entry, instead of the summary\n"
-	"                  and the warnings\n"
-	"  --quiet         print only the warnings\n"
-	"  --fix           write FILE in the clean layout to standard output\n"
-	"  --from-percent  with --fix: FILE's entries are separated by lines of \"%\"\n"
-	"  -h, --help      show this text\n"
-	"  --version       show the version\n"
-	"Options may stand anywhere; \"--\" ends them.\n"
-	"Exit status: 0 no warnings; 1 warnings; 2 a file could not be read or\n"
-	"changed while being read, the output could not be written, or the\n"
-	"command line is wrong.\n";
+// The usage text, its exit statuses named from the kinds themselves.
+static std::string usage()
+{
+	std::string notes;
+	for (const Message &m : messages)
+		if (m.level == note)
+			notes.append(notes.empty() ? "" : ", ").append(m.name);
+	// "a, b, c" becomes "a, b and c".
+	std::size_t last = notes.rfind(", ");
+	if (last != std::string::npos)
+		notes.replace(last, 2, " and ");
+	return "usage: adagifer-check [--table] [--quiet] FILE...\n"
+	       "       adagifer-check --fix [--from-percent] FILE\n"
+	       "Shows what adagifer makes of each data FILE: for every one of the " +
+	       std::to_string(seeds) +
+	       "\n"
+	       "seeds a run can have, the entry it prints.\n"
+	       "  --table         one tab-separated row per entry, instead of the summary\n"
+	       "                  and the warnings\n"
+	       "  --quiet         print only the warnings\n"
+	       "  --fix           write FILE in the clean layout to standard output\n"
+	       "  --from-percent  with --fix: FILE's entries are separated by lines of \"%\"\n"
+	       "  -h, --help      show this text\n"
+	       "  --version       show the version\n"
+	       "Options may stand anywhere; \"--\" ends them.\n"
+	       "Exit status: 0 no warnings that count (" +
+	       notes +
+	       " do not);\n"
+	       "1 warnings that count; 2 a file could not be read or changed while being\n"
+	       "read, the output could not be written, or the command line is wrong.\n";
+}
+
+// Ends a run: what out holds is written, or the run ends with 2 and says why.
+static int finish(int status)
+{
+	if (!flushout()) {
+		say("standard output", 0, outputfailed, errno != 0 ? std::strerror(errno) : "");
+		return 2;
+	}
+	return status;
+}
 
 int main(int argc, char **argv)
 {
-	bool table = false, quiet = false, fix = false, frompercent = false;
+	bool table = false, quiet = false, fixing = false, frompercent = false;
 	std::vector<const char *> files;
 	bool options = true;
 	for (int i = 1; i < argc; ++i) {
@@ -43,44 +71,40 @@ int main(int argc, char **argv)
 		} else if (arg == "--quiet") {
 			quiet = true;
 		} else if (arg == "--fix") {
-			fix = true;
+			fixing = true;
 		} else if (arg == "--from-percent") {
 			frompercent = true;
 		} else if (arg == "--help" || arg == "-h") {
-			std::fputs(usage, stdout);
-			return std::fflush(stdout) == 0 ? 0 : 2;
+			out(usage());
+			return finish(0);
 		} else if (arg == "--version") {
-			std::printf("adagifer-check %s\n", VERSION);
-			return std::fflush(stdout) == 0 ? 0 : 2;
+			out("adagifer-check " VERSION "\n");
+			return finish(0);
 		} else {
-			std::fprintf(stderr, "adagifer-check: unknown option %s\n%s", argv[i],
-			             usage);
+			say("", 0, commandline, "unknown option " + std::string(arg));
+			err(usage());
 			return 2;
 		}
 	}
 	const char *wrong = nullptr;
 	if (files.empty())
 		wrong = "no FILE given";
-	else if (fix && files.size() > 1)
+	else if (fixing && files.size() > 1)
 		wrong = "--fix takes one FILE";
-	else if (fix && (table || quiet))
+	else if (fixing && (table || quiet))
 		wrong = "--fix goes with neither --table nor --quiet";
-	else if (frompercent && !fix)
+	else if (frompercent && !fixing)
 		wrong = "--from-percent goes with --fix";
 	if (wrong != nullptr) {
-		std::fprintf(stderr, "adagifer-check: %s\n%s", wrong, usage);
+		say("", 0, commandline, wrong);
+		err(usage());
 		return 2;
 	}
-	int status = 0;
-	if (fix)
-		status = fixfile(files[0], frompercent);
+	int worst = 0;
+	if (fixing)
+		worst = fixfile(files[0], frompercent);
 	else
 		for (const char *file : files)
-			status = std::max(status, check(file, table, quiet));
-	if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-		std::fprintf(stderr, "adagifer-check: standard output: %s\n",
-		             errno != 0 ? std::strerror(errno) : "cannot be written");
-		return 2;
-	}
-	return status;
+			worst = std::max(worst, check(file, table, quiet, table && files.size() > 1));
+	return finish(worst);
 }

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check, run as its users run it: its table against a count made
 // here seed by seed, its warnings for each kind of flawed file, its exit
-// statuses.
+// statuses, its memory, and --fix's output checked again.
 #include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <sys/resource.h>
 #include <thread>
 
+#include "kinds.h"
 #include "launch.h"
+#include "offset.h"
 
 namespace {
-
-constexpr int seeds = 65536;
 
 // Seeds whose offset in a file of length bytes satisfies pick.
 template <typename Pick> int seedsfor(std::int64_t length, Pick pick)
@@ -207,6 +209,10 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 		{"crlf", "#A\r\n#B\r\n", {"- crlf"}, 0},
 		{"percent", "one\n%\ntwo\n%\nthree\n", {"- no-hash", "- percent-file"}, 1},
 		{"noend", "#A\n#B", {"2 no-line-end"}, 1},
+		// One "#" and a long entry: most runs print nothing.
+		{"onelong", std::string("#").append(10000, 'x').append("\n"), {"1 one-hash", "1 long-entry"}, 1},
+		// A "#" right after the mark starts its line.
+		{"bomhash", "\xef\xbb\xbf#a\n#b\n#c\n", {"- neither-end", "1 byte-order-mark", "3 no-line-end"}, 1},
 		{"neverprinted", big, {}, 1},
 	};
 	// The big file's never-printed entries: ten named, the rest counted.
@@ -297,7 +303,7 @@ TEST_F(Check, FilesPastTheLastOffset)
 	std::string path = (bin / "huge.DAT").string();
 	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	ASSERT_GE(fd, 0);
-	std::int64_t length = std::int64_t{32767} * 32767 + 100000;
+	std::int64_t length = reach + 100001;
 	ASSERT_EQ(ftruncate(fd, length), 0);
 	std::string head = entries(20000);
 	ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
@@ -313,6 +319,7 @@ TEST_F(Check, ExitStatusesAndUsage)
 	std::string flawed = write("flawed.DAT", "#A\n#B\n#");
 	std::string missing = (bin / "missing.DAT").string();
 	std::string usage = "usage: adagifer-check [--table] [--quiet] FILE...\n";
+	std::string wrong = "adagifer-check: command-line: ";
 	struct {
 		std::vector<std::string> args;
 		int status;
@@ -323,17 +330,22 @@ TEST_F(Check, ExitStatusesAndUsage)
 		{{clean, "--quiet"}, 0, "", ""},
 		{{"--quiet", clean, flawed}, 1, flawed + ": both-ends", ""},
 		{{"--quiet", flawed, missing, clean}, 2, flawed + ":",
-		 "adagifer-check: " + missing + ": No such file or directory\n"},
-		{{"--quiet", bin.string()}, 2, "", "adagifer-check: " + bin.string() + ": not a regular file\n"},
+		 "adagifer-check: " + missing + ": cannot-open: cannot be opened: No such file or directory\n"},
+		{{"--quiet", bin.string()}, 2, "",
+		 "adagifer-check: " + bin.string() + ": not-a-file: not a regular file\n"},
 		{{"--help"}, 0, usage, ""},
 		{{"-h"}, 0, usage, ""},
 		{{"--version"}, 0, "adagifer-check " VERSION "\n", ""},
-		{{}, 2, "", "adagifer-check: no FILE given\n" + usage},
+		{{}, 2, "", wrong + "no FILE given\n" + usage},
 		{{"--table", "--quiet", flawed}, 1, "hash\tbytes\tseeds\tcut\tshare\ttext\n", ""},
-		{{"-x", clean}, 2, "", "adagifer-check: unknown option -x\n" + usage},
-		{{"--", "--quiet"}, 2, "", "adagifer-check: --quiet: No such file or directory\n"},
-		{{"--fix", clean, flawed}, 2, "", "adagifer-check: --fix takes one FILE\n"},
-		{{"--from-percent", clean}, 2, "", "adagifer-check: --from-percent goes with --fix\n"},
+		{{"-x", clean}, 2, "", wrong + "unknown option -x\n" + usage},
+		{{"--", "--quiet"}, 2, "",
+		 "adagifer-check: --quiet: cannot-open: cannot be opened: No such file or directory\n"},
+		{{"--fix", clean, flawed}, 2, "", wrong + "--fix takes one FILE\n"},
+		{{"--fix", "--quiet", clean}, 2, "", wrong + "--fix goes with neither --table nor --quiet\n"},
+		{{"--from-percent", clean}, 2, "", wrong + "--from-percent goes with --fix\n"},
+		{{"--fix", missing}, 2, "",
+		 "adagifer-check: " + missing + ": cannot-open: cannot be opened: No such file or directory\n"},
 	};
 	for (auto &c : cases) {
 		Result r = check(c.args);
@@ -348,104 +360,271 @@ TEST_F(Check, ExitStatusesAndUsage)
 			EXPECT_EQ(r.err, "") << line;
 		}
 	}
-	// Every exit status is in the help, the command line's among them.
+	// Every exit status is in the help, and the kinds that leave it at 0.
 	Result help = check({"--help"});
-	for (const char *status : {"0 no warnings", "1 warnings", "2 a file could not", "command line is wrong"})
-		EXPECT_NE(help.out.find(status), std::string::npos) << status;
+	for (const char *status : {"0 no warnings that count", "1 warnings that count",
+	                           "2 a file could not", "the command line is wrong"})
+		EXPECT_NE(help.out.find(status), std::string::npos) << status << "\n" << help.out;
+	for (const Message &m : messages)
+		if (m.level == note) {
+			EXPECT_NE(help.out.find(m.name), std::string::npos) << m.name;
+		}
+}
+
+// With several files, each row of the table says which file it is from.
+TEST_F(Check, TablesOfSeveralFiles)
+{
+	std::string a = write("a.DAT", "#A#B#"), b = write("b.DAT", "X#A#B");
+	Result one = check({"--table", a}), two = check({"--table", b});
+	Result both = check({"--table", a, b});
+	auto prefixed = [](const std::string &table, const std::string &file) {
+		std::string out;
+		std::istringstream in(table);
+		std::getline(in, out);
+		out = "file\t" + out + "\n";
+		for (std::string row; std::getline(in, row);)
+			out.append(file).append("\t").append(row).append("\n");
+		return out;
+	};
+	std::string expected = prefixed(one.out, a);
+	expected += prefixed(two.out, b);
+	EXPECT_EQ(both.out, expected);
 }
 
 // Files that are not what their length says, and output that cannot be
 // written: each ends with 2 and says what failed.
-TEST_F(Check, FilesThatChangeOrLieAndOutputThatFails)
+TEST_F(Check, FilesThatChangeOrLie)
 {
 	// A stated length of 0 with content to read: an empty file.
-	if (fs::exists("/proc/version")) {
-		Result r = check({"--quiet", "/proc/version"});
-		EXPECT_EQ(kinds(r.out, "/proc/version"), std::vector<std::string>{"- empty-file"});
-		EXPECT_EQ(r.status, 1);
-	}
+	if (!fs::exists("/proc/version"))
+		GTEST_SKIP() << "no /proc/version: no file here states a length of 0 and has more";
+	Result r = check({"--quiet", "/proc/version"});
+	EXPECT_EQ(kinds(r.out, "/proc/version"), std::vector<std::string>{"- empty-file"});
+	EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Check, FilesThatReadShortOfTheirLength)
+{
 	// A stated length that reading never reaches.
 	for (const char *sysfs : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
 		if (!fs::exists(sysfs))
 			continue;
-		Result r = check({"--quiet", sysfs});
-		EXPECT_EQ(r.status, 2) << sysfs;
-		EXPECT_NE(r.err.find("it changed while being checked"), std::string::npos) << r.err;
-		EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
-		break;
+		for (const std::vector<std::string> &args : {std::vector<std::string>{"--quiet", sysfs},
+		                                      std::vector<std::string>{"--fix", sysfs}}) {
+			Result r = check(args);
+			EXPECT_EQ(r.status, 2) << sysfs;
+			EXPECT_TRUE(r.err.starts_with("adagifer-check: " + std::string(sysfs) +
+			                              ": changed: it changed while being read"))
+				<< r.err;
+			EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+			EXPECT_EQ(r.out, "");
+		}
+		return;
 	}
-	// A file that grows all the while.
-	std::string growing = (capture / "growing.DAT").string();
-	spit(growing, collection("growing"));
-	pid_t writer = fork();
-	if (writer == 0) {
-		for (;;) {
-			std::ofstream(growing, std::ios::app) << "#more\n";
+	GTEST_SKIP() << "no file of /sys that states a length its reading never reaches";
+}
+
+// A file that grows all the while, for the check and for --fix.
+TEST_F(Check, FilesThatGrow)
+{
+	for (const char *option : {"--quiet", "--fix"}) {
+		std::string growing = (capture / "growing.DAT").string();
+		spit(growing, collection("growing"));
+		pid_t writer = fork();
+		if (writer == 0) {
+			for (;;) {
+				std::ofstream(growing, std::ios::app) << "#more\n";
+			}
+		}
+		while (fs::file_size(growing) < 100000)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		Result r = check({option, growing});
+		kill(writer, SIGKILL);
+		waitpid(writer, nullptr, 0);
+		EXPECT_EQ(r.status, 2) << option;
+		EXPECT_NE(r.err.find("adagifer-check: " + growing + ": changed: it changed while being read"),
+		          std::string::npos)
+			<< r.err;
+		if (std::string_view(option) == "--fix") {
+			EXPECT_EQ(r.out, "") << "a partial output";
 		}
 	}
-	while (fs::file_size(growing) < 100000)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	Result r = check({"--quiet", growing});
-	kill(writer, SIGKILL);
-	waitpid(writer, nullptr, 0);
-	EXPECT_EQ(r.status, 2);
-	EXPECT_NE(r.err.find(growing + ": it changed while being checked"), std::string::npos) << r.err;
+}
 
+TEST_F(Check, OutputThatFails)
+{
 	std::string clean = write("clean.DAT", collection("clean"));
-	for (Output output : {Output::closed, Output::file}) {
-		Result full = run({.program = ADAGIFER_CHECK, .args = {clean}, .output = output,
-		                   .stdout_to = "/dev/full"});
-		EXPECT_EQ(full.status, 2);
-		EXPECT_TRUE(full.err.starts_with("adagifer-check: standard output: ")) << full.err;
+	for (std::vector<std::string> args :
+	     {std::vector<std::string>{clean}, std::vector<std::string>{"--fix", clean},
+	      std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
+		for (Output output : {Output::closed, Output::file}) {
+			Result full = run({.program = ADAGIFER_CHECK, .args = args, .output = output,
+			                   .stdout_to = "/dev/full"});
+			EXPECT_EQ(full.status, 2) << args[0];
+			EXPECT_TRUE(full.err.starts_with("adagifer-check: standard output: output-failed: "))
+				<< args[0] << ": " << full.err;
+		}
 	}
 }
 
-// Memory that does not grow with the file: 60 million entries in a
-// quarter of the address space a count per entry would need.
-TEST_F(Check, MemoryDoesNotGrowWithTheEntries)
+// The child's peak resident memory in KiB, from its own resource usage,
+// and its exit status; its output goes to /dev/null.
+std::pair<long, int> peak(const std::vector<std::string> &args)
 {
-#ifdef ADAGIFER_SANITIZED
-	GTEST_SKIP() << "the sanitizers reserve address space of their own";
-#endif
-	// NOLINTNEXTLINE(bugprone-string-constructor): the size is the point.
-	std::string path = write("hashes.DAT", std::string(60'000'000, '#'));
-	Result r = run({.program = ADAGIFER_CHECK, .args = {"--quiet", path},
-	                .through = {"/usr/bin/prlimit", "--as=" + std::to_string(256 << 20)}});
-	EXPECT_EQ(r.status, 1) << r.err;
-	EXPECT_EQ(r.err, "");
-	EXPECT_NE(r.out.find("empty-entry: and "), std::string::npos) << r.out;
+	std::vector<std::string> words{ADAGIFER_CHECK};
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char *> argv;
+	argv.reserve(words.size() + 1);
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+	pid_t pid;
+	char *envp[] = {nullptr};
+	EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp), 0);
+	posix_spawn_file_actions_destroy(&fa);
+	int status = 0;
+	rusage usage{};
+	EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+	return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-TEST_F(Check, FixWritesTheCleanLayout)
+// The check and --fix in under 16 MB, whatever the file: the README says so.
+constexpr long peakkib = 16L * 1024;
+
+class Memory : public Check {
+protected:
+	void SetUp() override
+	{
+		Check::SetUp();
+#ifdef ADAGIFER_SANITIZED
+		GTEST_SKIP() << "the sanitizers keep memory of their own";
+#endif
+#ifdef ADAGIFER_EMULATOR
+		GTEST_SKIP() << "under an emulator the peak would be the emulator's";
+#endif
+	}
+	void expectsmall(const std::string &path)
+	{
+		for (std::vector<std::string> args : {std::vector<std::string>{"--quiet", path},
+		                                      std::vector<std::string>{"--fix", path}}) {
+			auto [kib, status] = peak(args);
+			EXPECT_NE(status, 2) << args[0];
+			EXPECT_LT(kib, peakkib) << args[0] << " " << path;
+		}
+		fs::remove(path);
+	}
+};
+
+// Every byte an entry: 100 million of them, written a megabyte at a time,
+// since a child started by posix_spawn is charged with the peak of the
+// memory it shared with this process until its exec.
+TEST_F(Memory, AHundredMegabytesOfHashes)
+{
+	std::string path = (bin / "hashes.DAT").string();
+	std::ofstream file(path, std::ios::binary);
+	std::string megabyte(1'000'000, '#');
+	for (int i = 0; i < 100; ++i)
+		file << megabyte;
+	file.close();
+	expectsmall(path);
+}
+
+// Sparse: entries at the start, then zero bytes to 6 GiB.
+TEST_F(Memory, ASixGibibyteFile)
+{
+	std::string path = (bin / "sparse.DAT").string();
+	spit(path, collection("sparse"));
+	fs::resize_file(path, std::uintmax_t{6} << 30);
+	expectsmall(path);
+}
+
+// 2.6 GB before the first "#", which --fix writes at the end.
+TEST_F(Memory, AHeadOfTwoAndAHalfGigabytes)
+{
+	std::string path = (bin / "head.DAT").string();
+	spit(path, "");
+	fs::resize_file(path, 2'600'000'000);
+	std::ofstream(path, std::ios::app | std::ios::binary) << "#A\n#B\n";
+	expectsmall(path);
+}
+
+TEST_F(Check, FixWritesWhatTheCheckPasses)
 {
 	struct {
 		const char *name;
-		std::string file, fixed;
-		int status;
+		std::string file;
 	} cases[] = {
-		{"clean", "#A\n#B\n", "#A\n#B\n", 0},
-		{"bothends", "#A\n#B\n#", "#A\n#B\n", 0},
-		{"neitherend", "tail of one\n#A\n#B ", "#A\n#B tail of one\n", 0},
-		{"noends", "#A#B#C", "#A\n#B\n#C\n", 0},
-		{"bom", "\xef\xbb\xbf#A\n#B\n", "#A\n#B\n", 0},
-		{"zeros", std::string("#A\0\n#\0\n#B\n", 10), "#A\n#\n#B\n", 0},
-		{"empties", "#A\n##\n#B\n", "#A\n#\n#B\n", 0},
-		{"crlf", "#A\r\n#B", "#A\r\n#B\r\n", 0},
-		{"mixed", "#A\r\n#B\n#C", "#A\r\n#B\n#C\n", 0},
-		{"nohash", "just words", "#just words\n", 0},
-		{"midline", "#be #1.\n#Next.\n", "#be \n#1.\n#Next.\n", 1},
+		{"clean", collection("clean")},
+		{"bothends", "#A\n#B\n#"},
+		{"neitherend", "tail of one\n#A\n#B "},
+		{"bom", "\xef\xbb\xbf#A\n#B\n"},
+		{"zeros", std::string("#A\0\n#\0\n#B\n", 10)},
+		{"crlf", "#A\r\n#B"},
+		{"nohash", "just words"},
 	};
 	for (auto &c : cases) {
 		std::string path = write(std::string(c.name) + ".DAT", c.file);
 		Result r = check({"--fix", path});
-		EXPECT_EQ(r.out, c.fixed) << c.name;
-		EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+		EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
 		EXPECT_EQ(slurp(path), c.file) << c.name << ": the file was touched";
-		// What --fix writes has no warning that counts.
 		std::string again = write(std::string(c.name) + ".fixed.DAT", r.out);
 		Result check2 = check({"--quiet", again});
 		EXPECT_EQ(check2.status, 0) << c.name << ": " << check2.out;
 	}
+	// What it cannot mend it names as the check does, on standard error.
+	std::string path = write("long.DAT", "#a\n#" + std::string(5000, 'L') + "\n#b\n");
+	Result r = check({"--fix", path});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, slurp(path));
+	EXPECT_TRUE(r.err.starts_with("standard output:2: long-entry: ")) << r.err;
+	// Nothing to write: said, and nothing written.
+	r = check({"--fix", write("hashes.DAT", "####")});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, (bin / "hashes.DAT").string() +
+	                         ": no-entry: the result would hold no entry: nothing is written\n");
+}
+
+// Standard output that is the file itself, however opened, is refused
+// before anything is written.
+TEST_F(Check, FixNeverWritesOverItsInput)
+{
+	// Outside the tree whose every change the runs report.
+	std::string path = (capture / "q.DAT").string();
+	spit(path, "#A\n#B\n");
+	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+	for (int flags : {O_WRONLY | O_APPEND, O_WRONLY, O_RDWR}) {
+		pid_t pid = fork();
+		if (pid == 0) {
+			int fd = open(path.c_str(), flags);
+			dup2(fd, 1);
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, 2);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
+		EXPECT_EQ(WEXITSTATUS(status), 2) << flags;
+		EXPECT_EQ(slurp(path), "#A\n#B\n") << flags;
+	}
+	Result r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
+	                .stdout_to = (capture / "other.DAT").string()});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(slurp(capture / "other.DAT"), "#A\n#B\n");
+	// As a shell's ">" leaves it: emptied before the run starts.
+	r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
+	         .stdout_to = path});
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "adagifer-check: " + path + ": input-is-output: input file is output file\n");
 }
 
 TEST_F(Check, FixFromPercent)
@@ -454,8 +633,60 @@ TEST_F(Check, FixFromPercent)
 	Result r = check({"--fix", "--from-percent", path});
 	EXPECT_EQ(r.out, "#First one.\n#Second,\n  on two lines.\n#Last.\n");
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "adagifer-check: " + path + ":6: a \"#\" in this entry, which \"#\" would split: "
-	                 "left out\n");
+	EXPECT_EQ(r.err, path + ":6: hash-in-entry: a \"#\" in this entry, which \"#\" would split: left out\n");
+	// No byte order mark is kept, and "%" with blanks or a CR separates.
+	path = write("marked.txt", "\xef\xbb\xbfone\n%  \ntwo\r\n%\r\nthree\n");
+	r = check({"--fix", "--from-percent", path});
+	EXPECT_EQ(r.out, "#one\n#two\r\n#three\n");
+	EXPECT_EQ(r.status, 0) << r.err;
+	// Without --from-percent, refused and named.
+	r = check({"--fix", path});
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_NE(r.err.find("--from-percent"), std::string::npos) << r.err;
+}
+
+// The kinds the README and the manual list, with the exit status each
+// sets, are the program's own.
+TEST_F(Check, TheDocumentsListEveryKind)
+{
+	std::set<std::string> own;
+	for (const Message &m : messages)
+		own.insert(std::string(m.name) + " " + std::to_string(m.level == error ? 2 : m.level == warning ? 1 : 0));
+	// README: rows "| `kind`, `kind` | what it means | status |".
+	std::set<std::string> readme;
+	std::istringstream in(slurp(fs::path(SOURCE) / "README.md"));
+	for (std::string line; std::getline(in, line);) {
+		if (!line.starts_with("| `"))
+			continue;
+		std::string status = line.substr(line.rfind('|', line.size() - 2) + 1);
+		status = status.substr(status.find_first_not_of(' '), 1);
+		std::string names = line.substr(1, line.find('|', 1) - 1);
+		for (std::size_t at = names.find('`'); at != std::string::npos; at = names.find('`', at)) {
+			std::size_t end = names.find('`', at + 1);
+			readme.insert(names.substr(at + 1, end - at - 1) + " " + status);
+			at = end + 1;
+		}
+	}
+	EXPECT_EQ(readme, own);
+	// The manual: ".TP", ".B kind", then "(status N)" in the section KINDS.
+	std::set<std::string> manual;
+	std::istringstream page(slurp(fs::path(SOURCE) / "man" / "adagifer-check.6"));
+	bool inkinds = false;
+	std::string previous;
+	for (std::string line; std::getline(page, line); previous = line) {
+		if (line.starts_with(".SH"))
+			inkinds = line == ".SH KINDS";
+		if (inkinds && previous.starts_with(".B ") && line.starts_with("(status ")) {
+			// "\-" is the manual's "-".
+			std::string name;
+			for (char c : previous.substr(3))
+				if (c != '\\')
+					name += c;
+			manual.insert(name.append(" ").append(line, 8, 1));
+		}
+	}
+	EXPECT_EQ(manual, own);
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: ISC
+// adagifer-check's count: every run is one of the 65536 seeds, so it runs
+// the picker's own draw, window and cut for each of them, then reads the
+// file once and counts what each entry gets. What it keeps grows with the
+// seeds, not the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kinds.h"
+#include "scan.h"
+
+// What one seed's run does: where it starts, the "#" its entry follows
+// (-1 when its window has none) and how much it prints.
+struct Run {
+	std::int64_t offset, hash;
+	std::size_t printed;
+};
+
+// An entry with what the seeds make of it.
+struct Counted {
+	Entry e;
+	std::int64_t index = 0; // the n-th "#" opens it
+	int seeds = 0;          // runs that print it
+	int cut = 0;            // of those, the runs that print less than all of it
+	bool wrap = false;      // the wrap-around entry, from the last "#" on
+};
+
+// What the count finds, run by run and entry by entry.
+struct Counts {
+	std::int64_t length = 0;
+	Layout layout;
+	std::vector<Run> byhash, byoffset; // the runs, by the "#" they print after, by offset
+	std::vector<int> nothingupto;      // runs that print nothing, of byoffset[0, i)
+	int nothing = 0;                   // runs that print nothing
+	int nohash = 0;                    // of those, runs whose window holds no "#"
+	Entry head;                        // the bytes before the first "#"
+	Counted wrap;                      // the wrap-around entry, once counted
+	std::int64_t entries = 0;          // the wrap-around entry among them
+	std::int64_t never = 0;            // entries no run prints
+	std::int64_t cutshort = 0;         // entries some run prints cut short
+	Counted shortest, longest;         // the first of each
+	Counted most, least;               // of the entries that hold a byte
+	Kind failed = kinds;               // what ended the count early, if anything
+	std::string why;                   // and what it says
+	std::size_t reached = 0;           // the "#" the runs print after
+	std::size_t seen = 0;              // of those, the ones the pass met
+	std::size_t next = 0;              // where in byhash the pass is
+	std::int64_t upcoming = -1;        // and the "#" of the run there
+};
+
+// Counts the open file of length bytes into c, handing each entry to each
+// once counted, in file order, the wrap-around entry last (there is none
+// without a "#"). False when the file cannot be read or changes meanwhile,
+// with c.failed and c.why saying so; the entries handed over until then
+// were counted whole.
+bool count(int handle, std::int64_t length, Counts &c,
+           const std::function<void(const Counted &)> &each);
+
+// The runs that start in the entry or on the "#" after it, and of those
+// the ones that print nothing.
+std::pair<int, int> landing(const Counts &c, const Entry &e);

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: ISC
+// adagifer-check's output: the summary, the warnings and the table, from
+// the count and the findings, and the one printer every message goes
+// through. All of the program's output leaves by out and err.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "count.h"
+#include "findings.h"
+#include "kinds.h"
+
+// Writes text to standard output, held in a buffer of this file's own
+// until it fills or flushout empties it.
+void out(std::string_view text);
+
+// Writes what out holds: false when standard output cannot take it (now
+// or before), with errno saying why where the system said.
+bool flushout();
+
+// Writes text to standard error at once, after what out holds.
+void err(std::string_view text);
+
+// Prints one message of kind as FILE:LINE: KIND: text, with the kind's
+// own text and detail after it, leaving out the line where it is 0, the
+// file where it is empty and the kind's text where it has none. Errors go
+// to standard error with "adagifer-check: " in front, the rest to
+// standard error where toerr is set, else to standard output.
+void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
+         bool toerr = false);
+
+// Prints the findings of file in the order of the kinds, the first few of
+// each kind listed and the rest counted in one line.
+void report(std::string_view file, const Findings &f, bool toerr = false);
+
+// Prints the summary of file: size, entries, runs that print nothing,
+// entries never printed and cut short, and the extremes.
+void summary(std::string_view file, const Counts &c);
+
+// The table: its header, a row per entry, and the row of the runs that
+// find no "#". Where file is not empty, each row begins with it, in a
+// column "file" of its own.
+void tablehead(std::string_view file);
+void tablerow(std::string_view file, const Counted &x);
+void tableend(std::string_view file, const Counts &c);

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: ISC
+// The findings of adagifer-check: each kind of flaw, where it is and its
+// numbers, from the count of a small file made to show it.
+#include <string>
+#include <vector>
+
+#include "checkfile.h"
+#include "findings.h"
+#include "offset.h"
+#include "oracle.h"
+
+namespace {
+
+class Judge : public Datafile {
+protected:
+	Counts c;
+	Findings f;
+
+	// The findings as "LINE KIND" (or "- KIND" for the file as a whole),
+	// in the order they are printed.
+	std::vector<std::string> run(const std::string &file)
+	{
+		c = Counts();
+		f = Findings();
+		EXPECT_TRUE(count(open(file), static_cast<std::int64_t>(file.size()), c,
+		                  [&](const Counted &x) { judgeentry(f, c, x); }));
+		judgefile(f, c);
+		std::vector<std::string> all;
+		for (const auto &kind : f.listed)
+			for (const Finding &x : kind)
+				all.push_back((x.line > 0 ? std::to_string(x.line) : "-") + " " +
+				              messages[x.kind].name);
+		return all;
+	}
+
+	const Finding &only(Kind kind)
+	{
+		EXPECT_EQ(f.listed[kind].size(), 1u) << messages[kind].name;
+		static const Finding none;
+		return f.listed[kind].empty() ? none : f.listed[kind][0];
+	}
+};
+
+using Kinds = std::vector<std::string>;
+
+// Two neighbours of together bytes, among short entries.
+std::string pair(std::size_t together)
+{
+	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2003, 'b') + "\n#d\n";
+}
+
+TEST_F(Judge, EachFlawByKind)
+{
+	struct {
+		const char *name;
+		std::string file;
+		Kinds kinds;
+		int status;
+	} cases[] = {
+		{"clean", "#A\n#B\n#C\n", {}, 0},
+		{"empty", "", {"- empty-file"}, 1},
+		{"nohash", "words\n", {"- no-hash"}, 1},
+		{"onehash", "one #entry\n", {"1 one-hash", "1 no-line-end"}, 1},
+		{"oneentry", "#the only entry\n", {"1 one-hash"}, 0},
+		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
+		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
+		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
+		{"midline", "#be #1.\n#Look.\n#Haste.\n", {"1 mid-line-hash", "1 no-line-end"}, 1},
+		// Where "#" mostly stand inside lines, that is the file's layout.
+		{"hashesinline", "#a#b#c#d\n", {"1 no-line-end", "1 no-line-end", "1 no-line-end"}, 1},
+		{"pair4095", pair(4095), {}, 0},
+		{"pair4096", pair(4096), {"3 long-entry"}, 1},
+		{"zero", std::string("#one\n\0\n#two\n#three\n", 19), {"2 zero-byte"}, 1},
+		{"zerohead", std::string("\0#one\n#two\n", 11), {"- neither-end", "1 zero-byte"}, 1},
+		// A "#" right after the mark starts its line.
+		{"bom", "\xef\xbb\xbf#a\n#b\n#c\n", {"- neither-end", "1 byte-order-mark", "3 no-line-end"}, 1},
+		{"crlf", "#A\r\n#B\r\n", {"- crlf"}, 0},
+		{"percent", "one\n%\ntwo\n%  \r\nthree\n", {"- no-hash", "- percent-file"}, 1},
+		{"noend", "#A\n#B", {"2 no-line-end"}, 1},
+		// A single "#" with a long entry is judged like any other file.
+		{"onelong", std::string("#").append(10000, 'x').append("\n"), {"1 one-hash", "1 long-entry"}, 1},
+		{"longhead", std::string(20000, '\n') + "#short", {"20001 one-hash", "20001 long-entry"}, 1},
+	};
+	for (auto &x : cases) {
+		EXPECT_EQ(run(x.file), x.kinds) << x.name;
+		EXPECT_EQ(status(f), x.status) << x.name;
+	}
+}
+
+// Runs that print nothing, worked out seed by seed.
+int nothing(const std::string &file)
+{
+	int n = 0;
+	for (int s = 0; s < seeds; ++s)
+		n += windowentry(file, static_cast<std::size_t>(drawnoffset(
+		                               static_cast<std::uint16_t>(s),
+		                               static_cast<std::int64_t>(file.size()))))
+		             .empty();
+	return n;
+}
+
+// A single "#" says what the runs do, whatever they do.
+TEST_F(Judge, OneHashInTheWordsThatAreTrue)
+{
+	std::string file = std::string("#").append(10000, 'x');
+	run(file);
+	const Finding &x = only(onehash);
+	EXPECT_EQ(x.n[2], nothing(file));
+	EXPECT_GT(x.n[2], seeds / 2);
+	EXPECT_EQ(x.n[0] + x.n[1] + x.n[2], seeds);
+	EXPECT_EQ(x.n[0], 0);
+	EXPECT_EQ(only(longentry).n[3], x.n[2]);
+
+	run("#the only entry\n");
+	EXPECT_EQ(only(onehash).n, (std::array<std::int64_t, 7>{seeds}));
+}
+
+TEST_F(Judge, ALongEntrysNumbers)
+{
+	std::string shorts;
+	for (int i = 0; i < 40; ++i)
+		shorts += "#short " + std::to_string(i) + "\n";
+	std::string file = shorts + "#" + std::string(5000, 'L') + "\n#after\n" + shorts;
+	EXPECT_EQ(run(file), Kinds{"41 long-entry"});
+	const Finding &x = only(longentry);
+	std::size_t hash = shorts.size(), after = hash + 5002;
+	int printing = 0, afterseeds = 0;
+	for (int s = 0; s < seeds; ++s) {
+		auto o = static_cast<std::size_t>(
+		        drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(file.size())));
+		std::size_t first = windowtext(file, o).find('#');
+		printing += first != std::string::npos && (o + first) % file.size() == hash;
+		afterseeds += first != std::string::npos && (o + first) % file.size() == after;
+	}
+	EXPECT_EQ(x.n[0], 5001);
+	EXPECT_EQ(x.n[1], printing);
+	EXPECT_EQ(x.n[2], printing); // always cut
+	EXPECT_EQ(x.n[4], 42);
+	EXPECT_EQ(x.n[5], afterseeds);
+}
+
+TEST_F(Judge, NamesEndAtACharactersEnd)
+{
+	// The 40th byte is the first of "é": the name stops before it.
+	std::string file = "#A\n#" + std::string(39, 'a') + "\xc3\xa9 and on";
+	run(file);
+	EXPECT_EQ(only(noend).name, "the entry at line 2 \"" + std::string(39, 'a') + "...\"");
+	// Bytes that are no UTF-8 are shown as such.
+	run("#A\n#caf\xc3\xa9 \xff\xc3");
+	EXPECT_EQ(only(noend).name, "the entry at line 2 \"caf\xc3\xa9 \\xFF\\xC3\"");
+}
+
+TEST_F(Judge, PastTenOfAKindTheRestAreCounted)
+{
+	run("#a\n" + std::string(25, '#') + "\n");
+	EXPECT_EQ(f.listed[emptyentry].size(), listed);
+	EXPECT_EQ(f.total[emptyentry], 24);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: ISC
+// adagifer-check --fix, called directly: what it writes, what it says of
+// the file, and what the check finds in what it wrote.
+#include <string>
+#include <vector>
+
+#include "checkfile.h"
+#include "fix.h"
+
+namespace {
+
+class Fix : public Datafile {
+protected:
+	Fixed x;
+	std::string text;
+
+	void TearDown() override
+	{
+		release(x);
+		Datafile::TearDown();
+	}
+
+	// Fixes file: the fixed text, x holding the rest.
+	std::string run(const std::string &file, bool frompercent = false)
+	{
+		release(x);
+		x = fix(open(file), static_cast<std::int64_t>(file.size()), frompercent);
+		EXPECT_EQ(x.failed, kinds) << x.why;
+		text.assign(static_cast<std::size_t>(x.length), '\0');
+		if (x.length > 0) {
+			EXPECT_EQ(readat(x.handle, 0, text), x.length);
+		}
+		return text;
+	}
+
+	int status() const { return std::max(::status(x.notes), ::status(x.written)); }
+
+	// The kinds of the notes, then of the findings in what was written.
+	std::vector<std::string> said() const
+	{
+		std::vector<std::string> all;
+		for (const Findings *f : {&x.notes, &x.written})
+			for (std::size_t k = 0; k < kinds; ++k)
+				for (const Finding &y : f->listed[k])
+					all.push_back((y.line > 0 ? std::to_string(y.line) : "-") + " " +
+					              messages[k].name);
+		return all;
+	}
+};
+
+using Said = std::vector<std::string>;
+
+TEST_F(Fix, TheCleanLayout)
+{
+	struct {
+		const char *name;
+		std::string file, fixed;
+		Said said;
+		int status;
+	} cases[] = {
+		{"clean", "#A\n#B\n", "#A\n#B\n", {}, 0},
+		{"bothends", "#A\n#B\n#", "#A\n#B\n", {}, 0},
+		// The joined entry is kept as the program prints it, and said so.
+		{"neitherend", "tail of one\n#A\n#B ", "#A\n#B tail of one\n", {"- joined"}, 0},
+		{"noends", "#A#B#C", "#A\n#B\n#C\n", {}, 0},
+		{"bom", "\xef\xbb\xbf#A\n#B\n", "#A\n#B\n", {}, 0},
+		{"bomonly", "\xef\xbb\xbfjust words", "#just words\n", {}, 0},
+		{"zeros", std::string("#A\0\n#\0\n#B\n", 10), "#A\n#\n#B\n", {}, 0},
+		{"empties", "#A\n##\n#B\n", "#A\n#\n#B\n", {}, 0},
+		// CR LF throughout: the last entry too, and a bare CR becomes CR LF.
+		{"crlf", "#A\r\n#B", "#A\r\n#B\r\n", {}, 0},
+		{"crlfcr", "#A\r\n#B\r\n#C\r", "#A\r\n#B\r\n#C\r\n", {}, 0},
+		{"mixed", "#A\r\n#B\n#C", "#A\r\n#B\n#C\n", {}, 0},
+		{"nohash", "just words", "#just words\n", {}, 0},
+		{"midline", "#be #1.\n#Next.\n", "#be \n#1.\n#Next.\n", {"1 mid-line-hash"}, 1},
+		// A mark before "#" is no "#" inside a line.
+		{"bomhash", "\xef\xbb\xbf#a\n#b\n#c\n", "#a\n#b\n#c\n", {}, 0},
+	};
+	for (auto &c : cases) {
+		EXPECT_EQ(run(c.file), c.fixed) << c.name;
+		EXPECT_EQ(said(), c.said) << c.name;
+		EXPECT_EQ(status(), c.status) << c.name;
+	}
+}
+
+// A result without an entry is not written, and said so.
+TEST_F(Fix, NothingToWrite)
+{
+	for (const std::string &file : {std::string(), std::string("#"), std::string("###"),
+	                         std::string("\0\0\0", 3), std::string("\xef\xbb\xbf")}) {
+		EXPECT_EQ(run(file), "") << file;
+		EXPECT_EQ(said(), Said{"- no-entry"}) << file;
+		EXPECT_EQ(status(), 1) << file;
+	}
+}
+
+// What --fix cannot mend it writes, and names as the check would.
+TEST_F(Fix, WhatItCannotMendIsNamed)
+{
+	std::string file = "#a\n#" + std::string(5000, 'L') + "\n#b\n";
+	EXPECT_EQ(run(file), file);
+	EXPECT_EQ(said(), Said{"2 long-entry"});
+	EXPECT_EQ(status(), 1);
+
+	std::string many;
+	for (int i = 0; i < 70000; ++i)
+		many.append("#").append(std::to_string(i)).append("\n");
+	EXPECT_EQ(run(many), many);
+	EXPECT_GT(x.written.total[neverprinted], 0);
+	EXPECT_EQ(status(), 1);
+
+	// A file of "%" lines is not rewritten without --from-percent.
+	EXPECT_EQ(run("one\n%\ntwo\n"), "");
+	EXPECT_EQ(x.handle, -1);
+	EXPECT_EQ(said(), Said{"- percent-file"});
+	EXPECT_EQ(status(), 1);
+}
+
+TEST_F(Fix, FromPercent)
+{
+	struct {
+		const char *name;
+		std::string file, fixed;
+		Said said;
+	} cases[] = {
+		{"plain", "First one.\n%\nSecond,\n  on two lines.\n%\nA #1 quote.\n%\n%\nLast.",
+		 "#First one.\n#Second,\n  on two lines.\n#Last.\n", {"6 hash-in-entry"}},
+		// Blanks and a CR after the "%" still make a separator.
+		{"blanks", "one\n%  \t\ntwo\n%\r\nthree\n%\r", "#one\n#two\n#three\n", {}},
+		{"crlf", "one\r\n%\r\ntwo\r\n", "#one\r\n#two\r\n", {}},
+		// No mark left inside the first entry.
+		{"bom", "\xef\xbb\xbfone\n%\ntwo\n", "#one\n#two\n", {}},
+		{"notseparators", "a\n %\n%a\n", "#a\n %\n%a\n", {}},
+		{"hashfirst", "#a\n%\nb\n", "#b\n", {"1 hash-in-entry"}},
+	};
+	for (auto &c : cases) {
+		EXPECT_EQ(run(c.file, true), c.fixed) << c.name;
+		EXPECT_EQ(said(), c.said) << c.name;
+	}
+}
+
+// Dropped bytes past the chunks that are read and written.
+TEST_F(Fix, LongRunsOfDroppedBytes)
+{
+	EXPECT_EQ(run(std::string(3 << 20, '\0') + "#a\n#b\n"), "#a\n#b\n");
+	EXPECT_EQ(said(), Said{});
+	EXPECT_EQ(run("x\n%" + std::string(3 << 20, ' ') + "\ny\n", true), "#x\n#y\n");
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: ISC
+// The scan of adagifer-check: each entry with its index, place and bytes,
+// handed over in order, and what it counts of the file as a whole.
+#include <string>
+#include <vector>
+
+#include "checkfile.h"
+#include "scan.h"
+
+namespace {
+
+struct Seen {
+	std::int64_t index, hash, line, bytes;
+	bool midline, toend;
+	std::int64_t hashesthen; // layout.hashes when take was called
+};
+
+class Scan : public Datafile {
+protected:
+	Layout layout;
+	std::vector<Seen> seen;
+	std::string text;
+
+	std::string run(std::string_view bytes)
+	{
+		layout = Layout();
+		seen.clear();
+		text.clear();
+		Entry entry;
+		int h = open(bytes);
+		return scan(
+		        h, static_cast<std::int64_t>(bytes.size()), layout, entry,
+		        [&](const Entry &e, std::int64_t index) {
+			        seen.push_back({index, e.hash, e.line, e.bytes, e.midline, e.toend,
+			                        layout.hashes});
+		        },
+		        [&](std::string_view t) { text += t; });
+	}
+};
+
+TEST_F(Scan, EntriesInOrderWithTheirIndexAndPlace)
+{
+	ASSERT_EQ(run("head\n#A\n#B#\n#"), "");
+	// The bytes before the first "#" are always handed over first.
+	std::vector<std::vector<std::int64_t>> expected = {
+		// index, hash, line, bytes, midline, toend, hashes then
+		{0, -1, 1, 5, 0, 0, 0},
+		{1, 5, 2, 2, 0, 0, 1},
+		{2, 8, 3, 1, 0, 0, 2},
+		{3, 10, 3, 1, 1, 0, 3},
+		{4, 12, 4, 0, 0, 1, 4},
+	};
+	ASSERT_EQ(seen.size(), expected.size());
+	for (std::size_t i = 0; i < seen.size(); ++i) {
+		const Seen &s = seen[i];
+		EXPECT_EQ((std::vector<std::int64_t>{s.index, s.hash, s.line, s.bytes, s.midline, s.toend,
+		                                     s.hashesthen}),
+		          expected[i])
+			<< i;
+	}
+	EXPECT_EQ(layout.hashes, 4);
+	EXPECT_EQ(layout.midlines, 1);
+	EXPECT_EQ(layout.lf, 3);
+	// The text is the file less its "#".
+	EXPECT_EQ(text, "head\nA\nB\n");
+
+	ASSERT_EQ(run(""), "");
+	ASSERT_EQ(seen.size(), 1u);
+	EXPECT_TRUE(seen[0].toend);
+	EXPECT_EQ(seen[0].index, 0);
+}
+
+TEST_F(Scan, PastItsChunksEveryByteIsCounted)
+{
+	std::string file;
+	for (int i = 0; i < 30000; ++i)
+		file.append("#").append(std::to_string(i)).append("\r\n");
+	ASSERT_EQ(run(file), "");
+	EXPECT_EQ(layout.hashes, 30000);
+	EXPECT_EQ(layout.lf, 30000);
+	EXPECT_EQ(layout.crlf, 30000);
+	ASSERT_EQ(seen.size(), 30001u);
+	std::int64_t bytes = 0;
+	for (const Seen &s : seen)
+		bytes += s.bytes;
+	EXPECT_EQ(bytes + layout.hashes, static_cast<std::int64_t>(file.size()));
+	EXPECT_EQ(seen.back().line, 30000);
+}
+
+TEST_F(Scan, AByteOrderMarkIsNoPartOfALine)
+{
+	ASSERT_EQ(run("\xef\xbb\xbf#a\n#b\n#c\n"), "");
+	EXPECT_TRUE(layout.bom);
+	EXPECT_EQ(layout.midlines, 0);
+	EXPECT_EQ(seen[0].bytes, 3);
+	EXPECT_FALSE(seen[1].midline);
+	// Elsewhere its bytes are text like any other.
+	ASSERT_EQ(run("#a\n\xef\xbb\xbf#b\n"), "");
+	EXPECT_FALSE(layout.bom);
+	EXPECT_EQ(layout.midlines, 1);
+}
+
+TEST_F(Scan, LinesOfPercentAndBlanks)
+{
+	struct {
+		const char *file;
+		std::int64_t percents;
+	} cases[] = {
+		{"a\n%\nb\n", 1},
+		{"a\n%  \t\nb\n%\r\nc\n%", 3},
+		{"a\n%\r", 1},
+		{"a\n %\n%x\n%%\n#%\n", 0},
+	};
+	for (auto &c : cases) {
+		ASSERT_EQ(run(c.file), "");
+		EXPECT_EQ(layout.percents, c.percents) << c.file;
+	}
+	EXPECT_TRUE(percentline("%\t \r"));
+	EXPECT_FALSE(percentline("%a"));
+	EXPECT_FALSE(percentline(std::string_view("%\0", 2)));
+}
+
+TEST_F(Scan, AFileThatEndsEarlyIsSaidToHaveChanged)
+{
+	Entry entry;
+	int h = open("#a\n");
+	std::string why = scan(h, 10, layout, entry, [](const Entry &, std::int64_t) {}, notext);
+	EXPECT_EQ(why, "it ends at byte 3 of the 10 it had");
+}
+
+} // namespace
