@@ -5,28 +5,9 @@
 // PROGRAM's exit code, or 255 when FILE or PROGRAM cannot be had.
 #include <cstdint>
 
+#include "int21.h"
+
 namespace {
-
-struct regs {
-	std::uint16_t ax, bx, cx, dx;
-};
-
-// Calls DOS with the registers in r and takes back what it returns in
-// them: false when DOS reports failure (carry set).
-bool dos(regs &r)
-{
-	bool carry;
-	asm volatile("int $0x21"
-	             : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-	             :
-	             : "memory");
-	return !carry;
-}
-
-std::uint16_t offset(const void *p)
-{
-	return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
-}
 
 // What EXEC takes: the environment to copy (0, the parent's), then far
 // pointers to the command tail and to the two FCBs.

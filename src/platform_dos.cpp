@@ -1,31 +1,11 @@
 // SPDX-License-Identifier: ISC
-// DOS, reached through INT 21h from a COM image: one 64 KB segment holds
-// the program, its data and its stack, so a pointer's low 16 bits are its
-// offset in DS, and no object is larger than a 16-bit count.
+// DOS, reached through INT 21h from a COM image: no object is larger
+// than a 16-bit count.
 #include "platform.h"
 
+#include "int21.h"
+
 namespace {
-
-struct regs {
-	std::uint16_t ax, bx, cx, dx;
-};
-
-// Calls DOS with the registers in r and takes back what it returns in
-// them: false when DOS reports failure (carry set).
-bool dos(regs &r)
-{
-	bool carry;
-	asm volatile("int $0x21"
-	             : "=@ccc"(carry), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-	             :
-	             : "memory");
-	return !carry;
-}
-
-std::uint16_t offset(const void *p)
-{
-	return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
-}
 
 // The byte at offset at of the given segment.
 char peek(std::uint16_t segment, std::uint16_t at)

@@ -78,17 +78,6 @@ std::string expectedtable(const std::string &file)
 	return table + "(no #)\t0\t" + std::to_string(nothing) + "\t0\t" + share(nothing) + "\t\n";
 }
 
-// Entries "#<i> ...\n" of 40 to 99 bytes, about size bytes in all.
-std::string entries(std::size_t size)
-{
-	std::string file;
-	for (int i = 0; file.size() < size; ++i) {
-		file.append("#").append(std::to_string(i)).append(" ");
-		file.append(static_cast<std::size_t>(35 + i * 7 % 60), 'w').append("\n");
-	}
-	return file;
-}
-
 // Two long entries, the second of which the window can cut.
 const std::string cutfile =
 	std::string("#").append(3000, 'a').append("\n#").append(2000, 'b').append("\n#c\n");

@@ -47,17 +47,6 @@ Expected expected(const std::string &file)
 	return x;
 }
 
-// Entries "#<i> www...\n" of 40 to 99 bytes, about size bytes in all.
-std::string entries(std::size_t size)
-{
-	std::string file;
-	for (int i = 0; file.size() < size; ++i) {
-		file.append("#").append(std::to_string(i)).append(" ");
-		file.append(static_cast<std::size_t>(35 + i * 7 % 60), 'w').append("\n");
-	}
-	return file;
-}
-
 class Count : public Datafile {
 protected:
 	Counts c;

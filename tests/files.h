@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: ISC
-// Whole files in and out, for the tests that set up and read back trees.
+// Whole files in and out, for the tests that set up and read back trees,
+// and the collections they write.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,17 @@ inline void spit(const std::filesystem::path &file, std::string_view bytes)
 {
 	std::ofstream(file, std::ios::binary).write(bytes.data(),
 	                                            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Entries "#<i> www...\n" of 40 to 99 bytes, about size bytes in all.
+inline std::string entries(std::size_t size)
+{
+	std::string file;
+	for (int i = 0; file.size() < size; ++i) {
+		file.append("#").append(std::to_string(i)).append(" ");
+		file.append(static_cast<std::size_t>(35 + i * 7 % 60), 'w').append("\n");
+	}
+	return file;
 }
 
 // Makes datafile a sparse file of zero bytes, length long, with an entry
