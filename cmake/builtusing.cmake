@@ -33,6 +33,20 @@ foreach(archive ${archives})
   endif()
   execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${source:Package} (= \${source:Version})" ${package}
                   OUTPUT_VARIABLE source)
+  # A cross compiler's libraries are repackaged from the sources of the
+  # build machine's own (libc6-dev-arm64-cross from glibc, as libc6-dev
+  # is), which its Built-Using names with their versions.
+  if(package MATCHES "^(.+)-[a-z0-9]+-cross$")
+    execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${source:Package}" ${CMAKE_MATCH_1}
+                    OUTPUT_VARIABLE origin)
+    execute_process(COMMAND ${DPKG_QUERY} -W "-f=\${Built-Using}" ${package}
+                    OUTPUT_VARIABLE builtusing)
+    string(REGEX MATCH "(^|, )${origin} \\(= [^)]+\\)" source "${builtusing}")
+    string(REGEX REPLACE "^, " "" source "${source}")
+    if(NOT origin OR NOT source)
+      message(FATAL_ERROR "${package} names no source of ${CMAKE_MATCH_1}'s in its Built-Using")
+    endif()
+  endif()
   list(APPEND sources "${source}")
 endforeach()
 list(REMOVE_DUPLICATES sources)
