@@ -96,10 +96,20 @@ std::int64_t clockseconds()
 
 bool writeout(std::string_view text)
 {
-	if (isconsole(1) && validutf8(text))
-		return writeconsole(1, text);
-	// Elsewhere standard output is a text stream: the C runtime turns each
-	// LF into CR LF on the way out, and changes nothing else.
+	if (isconsole(1)) {
+		// The window may have cut the entry's last character short: the
+		// text before it still reads as characters, and the cut bytes
+		// follow as bytes.
+		std::string_view whole = text.substr(0, text.size() - cuttail(text));
+		if (validutf8(whole)) {
+			if (!writeconsole(1, whole))
+				return false;
+			text.remove_prefix(whole.size());
+		}
+	}
+	// Elsewhere, and for what is not UTF-8, standard output is a text
+	// stream: the C runtime turns each LF into CR LF on the way out, and
+	// changes nothing else.
 	while (!text.empty()) {
 		int n = _write(1, text.data(), static_cast<unsigned>(text.size()));
 		if (n <= 0)

@@ -100,6 +100,29 @@ screen = onscreen(lay("cp1252", b"caf\xe9 au lait, \x93quoted\x94\n"))
 check(re.match(r"caf\S au lait, .?quoted.?\n", screen) and "STATUS=0" in screen,
       f"bytes that are not UTF-8 on the console:\n{screen}")
 
+# An entry the window cuts inside a character. The collection is one "#"
+# and 4096 bytes of lines of "€" (three bytes each): but for one offset,
+# a run prints the bytes from the file's start up to the window's end,
+# which mostly falls inside a "€". What comes before the cut must still
+# read as characters; the cut bytes may show as anything. Runs in other
+# seconds land elsewhere, until one cuts a character.
+exe = lay("cut")
+with open(os.path.join(root, "cut", "adagifer.DAT"), "wb") as f:
+    f.write(b"#" + (("€" * 10 + "\n") * 133).encode()[:4096])
+cuts = 0
+for _ in range(12):
+    second = int(time.time())
+    screen = onscreen(exe)
+    shown = screen[:screen.find("STATUS=")].rstrip("\n").replace("\n", "")
+    body = shown[:-1] if shown and shown[-1] != "€" else shown
+    check(set(body) <= {"€"} and "STATUS=0" in screen, f"an entry cut inside a character:\n{screen}")
+    if body != shown:
+        cuts += 1
+        break
+    while int(time.time()) == second:
+        time.sleep(0.05)
+check(cuts == 1, "no run cut a character")
+
 # Redirected to a file and to a pipe: the bytes, every LF as CR LF.
 env = dict(os.environ, LANG="C.UTF-8")
 for name, entry, _ in cases:

@@ -259,6 +259,34 @@ TEST(Console, ValidUtf8IsStrict)
 		EXPECT_EQ(validutf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
 }
 
+TEST(Console, CutTailIsTheCharacterCutShort)
+{
+	struct Case {
+		std::string_view text;
+		std::size_t tail;
+	};
+	static const Case cases[] = {
+		{"", 0},
+		{"plain", 0},
+		{"caf\xc3\xa9", 0},
+		{"caf\xc3", 1},
+		{"\xc3", 1},
+		{"\xe2\x82\xac", 0},      // U+20AC whole
+		{"a\xe2\x82", 2},
+		{"a\xe2", 1},
+		{"\xf0\x9f\x98\x80", 0}, // U+1F600 whole
+		{"\xf0\x9f\x98", 3},
+		{"\xf0\x9f", 2},
+		{"\xf0", 1},
+		{"\x9f\x98\x80", 0},      // continuation bytes with no lead: no cut
+		{"\x80\x80\x80\x80", 0},
+		{"caf\xe9", 1},             // Latin-1 alike: its byte goes out as a byte
+		{"\xc3\xa9\xa9", 0},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(cuttail(c.text), c.tail) << testing::PrintToString(std::string(c.text));
+}
+
 // Converts all of text in pieces of at most size units.
 std::wstring widened(std::string_view text, std::size_t size)
 {

@@ -47,6 +47,19 @@ bool validutf8(std::string_view text)
 	return true;
 }
 
+std::size_t cuttail(std::string_view text)
+{
+	std::size_t tail = 0;
+	while (tail < 3 && tail < text.size() &&
+	       (static_cast<unsigned char>(text[text.size() - 1 - tail]) & 0xc0U) == 0x80)
+		++tail;
+	if (tail == text.size())
+		return 0;
+	auto lead = static_cast<unsigned char>(text[text.size() - 1 - tail]);
+	std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+	return tail + 1 < length ? tail + 1 : 0;
+}
+
 std::size_t widen(std::string_view &text, std::span<wchar_t> into)
 {
 	std::size_t n = 0;
