@@ -587,6 +587,7 @@ TEST_F(Check, FixNeverWritesOverItsInput)
 	spit(path, "#A\n#B\n");
 	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
 	std::vector<char *> argv;
+	argv.reserve(words.size() + 1);
 	for (auto &w : words)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
