@@ -84,9 +84,9 @@ std::vector<std::string> arguments(int argc, char **argv)
 	wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &n);
 	if (wide == nullptr)
 		return {argv, argv + argc};
-	std::vector<std::string> args;
-	for (const wchar_t *arg : std::span(wide, static_cast<std::size_t>(n)))
-		args.push_back(narrowed(arg));
+	std::span<wchar_t *> all(wide, static_cast<std::size_t>(n));
+	std::vector<std::string> args(all.size());
+	std::transform(all.begin(), all.end(), args.begin(), narrowed);
 	LocalFree(wide);
 	return args;
 }
