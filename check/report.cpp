@@ -23,7 +23,8 @@ std::size_t whole(std::string_view text)
 {
 	std::size_t at = text.size();
 	// A lead byte and the continuation bytes after it, at most three.
-	while (at > 0 && text.size() - at < 3 && (static_cast<unsigned char>(text[at - 1]) & 0xc0) == 0x80)
+	while (at > 0 && text.size() - at < 3 &&
+	       (static_cast<unsigned char>(text[at - 1]) & 0xc0) == 0x80)
 		--at;
 	if (at == 0)
 		return text.size();

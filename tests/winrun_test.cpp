@@ -291,7 +291,8 @@ TEST_F(WinRun, TheCheckOpensNamesOutsideAscii)
 	EXPECT_EQ(r.err, "");
 
 	r = run(check, L" --table" + quoted(file) + quoted(file));
-	EXPECT_TRUE(r.out.starts_with("file\thash\tbytes\tseeds\tcut\tshare\ttext\n" + utf8(file) + "\t0\t4\t"))
+	EXPECT_TRUE(r.out.starts_with("file\thash\tbytes\tseeds\tcut\tshare\ttext\n" + utf8(file) +
+	                              "\t0\t4\t"))
 	        << r.out;
 	EXPECT_EQ(r.status, 0);
 
@@ -327,7 +328,8 @@ TEST_F(WinRun, TheCheckFixesNoFileOntoItself)
 	};
 	for (const fs::path &output : {file, root / "Q.dat", link}) {
 		Result r = fixinto(output);
-		EXPECT_EQ(r.err, "adagifer-check: " + utf8(file) + ": input-is-output: input file is output file\n")
+		EXPECT_EQ(r.err, "adagifer-check: " + utf8(file) +
+		                         ": input-is-output: input file is output file\n")
 		        << output;
 		EXPECT_EQ(r.status, 2) << output;
 		EXPECT_EQ(slurp(file), data) << output;

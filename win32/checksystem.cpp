@@ -66,7 +66,9 @@ HANDLE systemhandle(int fd)
 bool writebytes(int fd, std::string_view text)
 {
 	while (!text.empty()) {
-		int n = _write(fd, text.data(), static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30)));
+		// At most a gigabyte a call, which the C runtime takes in one.
+		auto size = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30));
+		int n = _write(fd, text.data(), size);
 		if (n <= 0)
 			return false;
 		text.remove_prefix(static_cast<std::size_t>(n));
