@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform.h"
 #include "report.h"
 #include "scan.h"
+#include "system.h"
 
 namespace
 {
@@ -229,16 +229,6 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 	return why;
 }
 
-// Whether the file at path is standard output itself, however each was opened.
-bool isoutput(const char *path)
-{
-	struct stat file, output;
-	if (stat(path, &file) != 0 || fstat(1, &output) != 0)
-		return false;
-	// A system that numbers no file gives every one 0.
-	return file.st_ino != 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;
-}
-
 } // namespace
 
 Fixed fix(int handle, std::int64_t length, bool frompercent)
@@ -260,7 +250,7 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 		add(x.notes, finding(percentfile, 0, "", {layout.percents, 1}));
 		return x;
 	}
-	x.scratch = std::tmpfile();
+	x.scratch = scratchfile();
 	if (x.scratch == nullptr) {
 		x.failed = outputfailed;
 		x.why = std::string("a scratch file: ") + std::strerror(errno);

@@ -12,6 +12,7 @@
 #include "kinds.h"
 #include "offset.h"
 #include "report.h"
+#include "system.h"
 
 // The usage text, its exit statuses named from the kinds themselves.
 static std::string usage()
@@ -57,13 +58,14 @@ static int finish(int status)
 
 int main(int argc, char **argv)
 {
+	std::vector<std::string> args = arguments(argc, argv);
 	bool table = false, quiet = false, fixing = false, frompercent = false;
 	std::vector<const char *> files;
 	bool options = true;
-	for (int i = 1; i < argc; ++i) {
-		std::string_view arg = argv[i];
+	for (std::size_t i = 1; i < args.size(); ++i) {
+		std::string_view arg = args[i];
 		if (!options || arg.size() < 2 || arg[0] != '-') {
-			files.push_back(argv[i]);
+			files.push_back(args[i].c_str());
 		} else if (arg == "--") {
 			options = false;
 		} else if (arg == "--table") {

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "offset.h"
+#include "system.h"
 
 namespace
 {
@@ -16,19 +16,34 @@ std::string held;         // what out has not yet written
 bool outfailed = false;   // standard output refused a write
 int outerrno = 0;         // and why
 
-// Writes all of text to the descriptor: false when it cannot.
-bool writeall(int fd, std::string_view text)
+// The length of text without a UTF-8 sequence cut short at its end:
+// output written up to there splits no character, which a console that
+// is given characters would show as two wrong ones.
+std::size_t whole(std::string_view text)
 {
-	while (!text.empty()) {
-		// At most a gigabyte a call, which every system takes in one.
-		auto n = write(fd, text.data(), static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30)));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return false;
-		text.remove_prefix(static_cast<std::size_t>(n));
+	std::size_t at = text.size();
+	// A lead byte and the continuation bytes after it, at most three.
+	while (at > 0 && text.size() - at < 3 &&
+	       (static_cast<unsigned char>(text[at - 1]) & 0xc0) == 0x80)
+		--at;
+	if (at == 0)
+		return text.size();
+	auto lead = static_cast<unsigned char>(text[at - 1]);
+	std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+	return text.size() - (at - 1) < length ? at - 1 : text.size();
+}
+
+// Writes the first n bytes out holds, unless standard output has refused
+// a write before.
+bool writeheld(std::size_t n)
+{
+	if (!outfailed && n > 0 && !writeall(1, {held.data(), n})) {
+		outfailed = true;
+		outerrno = errno;
 	}
-	return true;
+	held.erase(0, n);
+	errno = outerrno;
+	return !outfailed;
 }
 
 // n and the word for n of something.
@@ -144,18 +159,12 @@ void out(std::string_view text)
 {
 	held += text;
 	if (held.size() >= 1 << 16)
-		flushout();
+		writeheld(whole(held));
 }
 
 bool flushout()
 {
-	if (!outfailed && !held.empty() && !writeall(1, held)) {
-		outfailed = true;
-		outerrno = errno;
-	}
-	held.clear();
-	errno = outerrno;
-	return !outfailed;
+	return writeheld(held.size());
 }
 
 void err(std::string_view text)

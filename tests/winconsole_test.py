@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """adagifer.exe under Wine, its standard output a console, a file and a
-pipe. Started by plain wine in a terminal (a tmux pane, in a UTF-8
+pipe, and adagifer-check.exe beside it on a console. Started by plain wine in a terminal (a tmux pane, in a UTF-8
 locale), a program's standard handles are a console, which Wine shows on
 that terminal; what the pane then holds (capture-pane) is what a person
 reads. Entries and messages in valid UTF-8 must read right there, long
@@ -9,6 +9,8 @@ ones whole; other bytes go out as bytes, read in the console's code
 page. Redirected, the output must be the bytes with every LF as CR LF.
 (wineconsole, a console of its own window, needs a display and is not
 used.)
+
+adagifer-check.exe is the one beside ADAGIFER.EXE.
 
 usage: winconsole_test.py ADAGIFER.EXE WINE [WINE ARGUMENTS...]"""
 
@@ -48,14 +50,14 @@ def lay(folder, entry=None):
     return os.path.join(path, "adagifer.exe")
 
 
-def onscreen(exe):
+def onscreen(exe, *args):
     """The pane's text, wrapped lines joined, after exe ran in it."""
     socket = os.path.join(root, f"tmux.{time.monotonic_ns()}")
-    command = " ".join(map(shlex.quote, wine + [exe]))
+    command = " ".join(map(shlex.quote, wine + [exe, *args]))
     env = {"LANG": "C.UTF-8", "TERM": "screen", "PATH": "/usr/bin:/bin",
            "HOME": os.environ.get("HOME", "/")}
     line = " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items())
-    subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "100",
+    subprocess.run(["tmux", "-S", socket, "-f", "/dev/null", "new-session", "-d", "-x", "200",
                     "-y", "50", f"env -i {line} {command}; s=$?; echo; echo STATUS=$s; sleep 60"],
                    check=True)
     screen = ""
@@ -122,6 +124,42 @@ for _ in range(12):
     while int(time.time()) == second:
         time.sleep(0.05)
 check(cuts == 1, "no run cut a character")
+
+# adagifer-check names files outside ASCII right, on standard output and
+# on standard error.
+checker = os.path.join(os.path.dirname(program), "adagifer-check.exe")
+path = os.path.join(root, folder, "donn\u00e9es \u65e5\u672c.DAT")
+with open(path, "wb") as f:
+    f.write(b"#one\n#two\n")
+screen = onscreen(checker, native(path))
+expected = native(path) + ": 10 bytes, 2 entries of 4 to 4 bytes"
+check(screen.split("\n")[0].rstrip() == expected and "STATUS=0" in screen,
+      f"the check's summary on the console, not {expected!r}:\n{screen}")
+missing = native(os.path.join(root, folder, "\u00e9t\u00e9.DAT"))
+screen = onscreen(checker, missing)
+expected = f"adagifer-check: {missing}: cannot-open: cannot be opened: No such file or directory"
+check(screen.split("\n")[0].rstrip() == expected and "STATUS=2" in screen,
+      f"the check's message on the console, not {expected!r}:\n{screen}")
+
+# --fix of a collection of more than the 64 KiB the check writes at a
+# time, a character of three bytes across that boundary, every line read
+# right; a line that is not UTF-8 among them goes as its bytes alone.
+def collection(pad):
+    lines = [f"#{'x' * pad}0000 {words}".encode(), b"#caf\xe9 au lait"]
+    while sum(len(l) + 1 for l in lines) < 66000:
+        lines.append(f"#{len(lines):04d} {words}".encode())
+    return b"".join(l + b"\n" for l in lines)
+pad = next(p for p in range(40) if collection(p)[65536] & 0xc0 == 0x80)
+text = collection(pad)
+assert text[65535:65538].decode() in words
+with open(os.path.join(root, "long.DAT"), "wb") as f:
+    f.write(text)
+screen = onscreen(checker, "--fix", native(os.path.join(root, "long.DAT")))
+shown = [l.rstrip() for l in screen.split("\n")]
+lines = text.split(b"\n")[:-1]
+right = [l.decode() for l in lines if l != b"#caf\xe9 au lait"]
+check(shown[:1] + shown[2:len(lines)] == right and re.fullmatch(r"#caf\S au lait", shown[1])
+      and "STATUS=0" in screen, f"the check's --fix on the console:\n{screen}")
 
 # Redirected to a file and to a pipe: the bytes, every LF as CR LF.
 env = dict(os.environ, LANG="C.UTF-8")

@@ -3,6 +3,7 @@
 // trees: standard output to a file, the exit code, nothing else; and the
 // console writer's UTF-8 rules and conversion.
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <windows.h>
 
@@ -68,13 +69,19 @@ protected:
 		fs::remove_all(root, ignored);
 	}
 
+	// Runs program with standard output to a new file read back as out,
+	// or to output, a handle the test has opened, where it is given.
 	Result run(const fs::path &program, const std::wstring &args = L"",
-	           const fs::path &cwd = {})
+	           const fs::path &cwd = {}, HANDLE output = INVALID_HANDLE_VALUE)
 	{
 		SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
 		fs::path outfile = root / "out.txt", errfile = root / "err.txt";
-		HANDLE out = CreateFileW(outfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
-		                         FILE_ATTRIBUTE_NORMAL, nullptr);
+		HANDLE out = output;
+		if (output == INVALID_HANDLE_VALUE)
+			out = CreateFileW(outfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+			                  FILE_ATTRIBUTE_NORMAL, nullptr);
+		else
+			SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 		HANDLE err = CreateFileW(errfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
 		                         FILE_ATTRIBUTE_NORMAL, nullptr);
 		STARTUPINFOW si{};
@@ -97,10 +104,12 @@ protected:
 			CloseHandle(pi.hProcess);
 			CloseHandle(pi.hThread);
 		}
-		CloseHandle(out);
 		CloseHandle(err);
-		r.out = slurp(outfile);
 		r.err = slurp(errfile);
+		if (output != INVALID_HANDLE_VALUE)
+			return r;
+		CloseHandle(out);
+		r.out = slurp(outfile);
 		return r;
 	}
 
@@ -224,6 +233,158 @@ TEST_F(WinRun, TheCheckPassesTheShippedCollection)
 	Result r = run(check, L" --quiet \"" + collection.wstring() + L"\"");
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.status, 0);
+}
+
+// A path as an argument of a command line, after a blank.
+std::wstring quoted(const fs::path &path)
+{
+	return L" \"" + path.wstring() + L"\"";
+}
+
+// A path as the check names it, in UTF-8.
+std::string utf8(const fs::path &path)
+{
+	std::u8string name = path.u8string();
+	return {name.begin(), name.end()};
+}
+
+// adagifer-check's output is bytes, as on every other system: no LF
+// becomes CR LF, so --fix gives back a collection's own line ends.
+TEST_F(WinRun, TheCheckWritesBytesUnchanged)
+{
+	struct Case {
+		std::string_view file, fixed;
+	};
+	static const Case cases[] = {
+		{"#one\n#two", "#one\n#two\n"},
+		{"#one\r\n#two", "#one\r\n#two\r\n"},
+		{"#Caf\xc3\xa9\n#na\xc3\xafve\n", "#Caf\xc3\xa9\n#na\xc3\xafve\n"},
+	};
+	fs::path check = native(ADAGIFER_CHECK), file = root / "q.DAT";
+	for (const Case &c : cases) {
+		spit(file, c.file);
+		Result r = run(check, L" --fix" + quoted(file));
+		EXPECT_EQ(r.out, c.fixed);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+	}
+
+	// The table's rows end in LF alone; an entry's own CR LF shows as blanks.
+	spit(file, "#one\r\n#two");
+	Result r = run(check, L" --table" + quoted(file));
+	EXPECT_TRUE(std::regex_match(r.out, std::regex("hash\tbytes\tseeds\tcut\tshare\ttext\n"
+	                                               "0\t5\t[0-9]+\t0\t0\\.[0-9]+\tone  \n"
+	                                               "6\t3\t[0-9]+\t0\t0\\.[0-9]+\ttwo\n"
+	                                               "\\(no #\\)\t0\t0\t0\t0\\.000000\t\n")))
+	        << r.out;
+	EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(WinRun, TheCheckOpensNamesOutsideAscii)
+{
+	fs::path check = native(ADAGIFER_CHECK);
+	fs::path file = root / L"donn\u00e9es \u65e5\u672c.DAT";
+	spit(file, "#one\n#two\n");
+	Result r = run(check, quoted(file));
+	EXPECT_TRUE(r.out.starts_with(utf8(file) + ": 10 bytes, 2 entries of 4 to 4 bytes\n")) << r.out;
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
+
+	r = run(check, L" --table" + quoted(file) + quoted(file));
+	EXPECT_TRUE(r.out.starts_with("file\thash\tbytes\tseeds\tcut\tshare\ttext\n" + utf8(file) +
+	                              "\t0\t4\t"))
+	        << r.out;
+	EXPECT_EQ(r.status, 0);
+
+	r = run(check, L" --fix" + quoted(file));
+	EXPECT_EQ(r.out, "#one\n#two\n");
+	EXPECT_EQ(r.status, 0);
+
+	fs::path missing = root / L"\u00e9t\u00e9.DAT";
+	r = run(check, quoted(missing));
+	EXPECT_EQ(r.err, "adagifer-check: " + utf8(missing) +
+	                         ": cannot-open: cannot be opened: No such file or directory\n");
+	EXPECT_EQ(r.status, 2);
+}
+
+// --fix writes nothing over its input, whatever name or link standard
+// output reaches it by.
+TEST_F(WinRun, TheCheckFixesNoFileOntoItself)
+{
+	fs::path check = native(ADAGIFER_CHECK), file = root / "q.DAT";
+	fs::path link = root / L"gr\u00fc\u00dfe.DAT", other = root / "other.DAT";
+	const std::string data = "#one\n#two";
+	spit(file, data);
+	spit(other, data);
+	ASSERT_TRUE(CreateHardLinkW(link.c_str(), file.c_str(), nullptr)) << GetLastError();
+	// Opened for writing without being emptied first, as ">>" opens it.
+	auto fixinto = [&](const fs::path &output) {
+		HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+		                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+		EXPECT_NE(out, INVALID_HANDLE_VALUE) << output;
+		Result r = run(check, L" --fix" + quoted(file), {}, out);
+		CloseHandle(out);
+		return r;
+	};
+	for (const fs::path &output : {file, root / "Q.dat", link}) {
+		Result r = fixinto(output);
+		EXPECT_EQ(r.err, "adagifer-check: " + utf8(file) +
+		                         ": input-is-output: input file is output file\n")
+		        << output;
+		EXPECT_EQ(r.status, 2) << output;
+		EXPECT_EQ(slurp(file), data) << output;
+	}
+	Result r = fixinto(other);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(slurp(other), "#one\n#two\n");
+	EXPECT_EQ(slurp(file), data);
+}
+
+// A variable of the test's own environment, which the programs it starts inherit.
+std::wstring variable(const wchar_t *name)
+{
+	std::wstring value(32767, L'\0');
+	value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+	return value;
+}
+
+// --fix's scratch file lies in the folder TMP names, which a user may
+// write in, and is gone when the run ends, whether it wrote its output
+// or not.
+TEST_F(WinRun, TheCheckKeepsItsScratchFileInTmp)
+{
+	fs::path check = native(ADAGIFER_CHECK), file = root / "q.DAT", tmp = root / L"t\u00e9mp";
+	spit(file, "#one\n#two");
+	fs::create_directory(tmp);
+	const std::wstring kept[] = {variable(L"TMP"), variable(L"TEMP")};
+	auto settmp = [](const std::wstring &tmpvalue, const std::wstring &tempvalue) {
+		SetEnvironmentVariableW(L"TMP", tmpvalue.c_str());
+		SetEnvironmentVariableW(L"TEMP", tempvalue.c_str());
+	};
+	settmp(tmp.wstring(), tmp.wstring());
+
+	Result r = run(check, L" --fix" + quoted(file));
+	EXPECT_EQ(r.out, "#one\n#two\n");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(fs::is_empty(tmp));
+
+	// Standard output refuses the text once the scratch file holds it.
+	HANDLE readonly = CreateFileW((root / "out.txt").c_str(), GENERIC_READ, 0, nullptr,
+	                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	r = run(check, L" --fix" + quoted(file), {}, readonly);
+	CloseHandle(readonly);
+	EXPECT_NE(r.err.find(": output-failed: "), std::string::npos) << r.err;
+	EXPECT_EQ(r.status, 2);
+	EXPECT_TRUE(fs::is_empty(tmp));
+
+	settmp((root / "missing").wstring(), (root / "missing").wstring());
+	r = run(check, L" --fix" + quoted(file));
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "adagifer-check: " + utf8(file) +
+	                         ": output-failed: cannot be written: a scratch file: No such file or "
+	                         "directory\n");
+	EXPECT_EQ(r.status, 2);
+	settmp(kept[0], kept[1]);
 }
 
 TEST(Console, ValidUtf8IsStrict)

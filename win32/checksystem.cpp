@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: ISC
+// adagifer-check's system services on Windows (check/system.h). The
+// check works in UTF-8; the system names files and arguments in UTF-16.
+#include "system.h"
+
+#include "console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <span>
+#include <windows.h>
+
+namespace
+{
+
+// text, UTF-16, as UTF-8.
+std::string narrowed(const wchar_t *text)
+{
+	int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+	if (size <= 1)
+		return "";
+	std::string s(static_cast<std::size_t>(size - 1), '\0');
+	WideCharToMultiByte(CP_UTF8, 0, text, -1, s.data(), size, nullptr, nullptr);
+	return s;
+}
+
+// text, UTF-8, as UTF-16: empty where it is not valid UTF-8.
+std::wstring widened(const char *text)
+{
+	int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+	if (size <= 1)
+		return L"";
+	std::wstring s(static_cast<std::size_t>(size - 1), L'\0');
+	MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, s.data(), size);
+	return s;
+}
+
+// The C library's errno for the system's error code.
+int errnofor(DWORD error)
+{
+	switch (error) {
+	case ERROR_FILE_NOT_FOUND:
+	case ERROR_PATH_NOT_FOUND:
+	case ERROR_INVALID_NAME:
+		return ENOENT;
+	case ERROR_ACCESS_DENIED:
+	case ERROR_SHARING_VIOLATION:
+		return EACCES;
+	case ERROR_DISK_FULL:
+	case ERROR_HANDLE_DISK_FULL:
+		return ENOSPC;
+	default:
+		return EIO;
+	}
+}
+
+HANDLE systemhandle(int fd)
+{
+	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
+	return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// Writes all of text to the descriptor as bytes: false when it cannot.
+bool writebytes(int fd, std::string_view text)
+{
+	while (!text.empty()) {
+		// At most a gigabyte a call, which the C runtime takes in one.
+		auto size = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30));
+		int n = _write(fd, text.data(), size);
+		if (n <= 0)
+			return false;
+		text.remove_prefix(static_cast<std::size_t>(n));
+	}
+	return true;
+}
+
+} // namespace
+
+std::vector<std::string> arguments(int argc, char **argv)
+{
+	// The C runtime gives argv in the ANSI code page, where most names
+	// outside ASCII have no form; the command line itself is UTF-16.
+	int n = 0;
+	wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &n);
+	if (wide == nullptr)
+		return {argv, argv + argc};
+	std::span<wchar_t *> all(wide, static_cast<std::size_t>(n));
+	std::vector<std::string> args(all.size());
+	std::transform(all.begin(), all.end(), args.begin(), narrowed);
+	LocalFree(wide);
+	return args;
+}
+
+bool writeall(int fd, std::string_view text)
+{
+	// The C runtime starts standard output and error in text mode, which
+	// would write each LF as CR LF.
+	_setmode(fd, _O_BINARY);
+	if (!isconsole(fd))
+		return writebytes(fd, text);
+	// A line of valid UTF-8 goes to the console as characters; any other
+	// goes as its bytes, which the console reads in its code page.
+	while (!text.empty()) {
+		std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+		std::string_view line = text.substr(0, end);
+		if (!validutf8(line)) {
+			if (!writebytes(fd, line))
+				return false;
+		} else if (!writeconsole(fd, line)) {
+			errno = errnofor(GetLastError());
+			return false;
+		}
+		text.remove_prefix(end);
+	}
+	return true;
+}
+
+bool isoutput(const char *path)
+{
+	// A file is known by its volume's serial number and its index there,
+	// which every name and link of it shares.
+	BY_HANDLE_FILE_INFORMATION file, output;
+	HANDLE out = systemhandle(1);
+	if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &output))
+		return false;
+	std::wstring name = widened(path);
+	if (name.empty())
+		return false;
+	// Opened only to be asked its identity, a folder as well as a file.
+	HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+	                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (h == INVALID_HANDLE_VALUE)
+		return false;
+	bool same = GetFileInformationByHandle(h, &file) != 0 &&
+	            file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+	            file.nFileIndexHigh == output.nFileIndexHigh &&
+	            file.nFileIndexLow == output.nFileIndexLow;
+	CloseHandle(h);
+	return same;
+}
+
+std::FILE *scratchfile()
+{
+	// The user's folder for temporary files, from TMP or TEMP: the C
+	// runtime's tmpfile writes in the drive's root folder, which users
+	// may not write in.
+	DWORD size = GetTempPathW(0, nullptr);
+	std::wstring folder(size, L'\0');
+	DWORD length = size == 0 ? 0 : GetTempPathW(size, folder.data());
+	if (length == 0 || length >= size) {
+		errno = ENOENT;
+		return nullptr;
+	}
+	folder.resize(length);
+	static unsigned made = 0;
+	for (int tries = 0; tries < 100; ++tries) {
+		std::wstring name = folder + L"adagifer-check." + std::to_wstring(GetCurrentProcessId()) +
+		                    L"." + std::to_wstring(made++) + L".tmp";
+		// The system removes it once its last handle is closed, however
+		// the process ends.
+		HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+		                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+		if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+			continue;
+		if (h == INVALID_HANDLE_VALUE) {
+			errno = errnofor(GetLastError());
+			return nullptr;
+		}
+		int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+		if (fd < 0) {
+			CloseHandle(h);
+			return nullptr;
+		}
+		std::FILE *f = _fdopen(fd, "w+b");
+		if (f == nullptr)
+			_close(fd);
+		return f;
+	}
+	errno = EEXIST;
+	return nullptr;
+}
