@@ -9,19 +9,28 @@
 #include "platform.h"
 #include "report.h"
 
-int check(const char *path, bool table, bool quiet, bool named)
+int openinput(const char *path, std::int64_t &length)
 {
 	int handle = openfile(path);
 	if (handle < 0) {
 		say(path, 0, cannotopen, std::strerror(errno));
-		return 2;
+		return -1;
 	}
-	std::int64_t length = filesize(handle);
+	length = filesize(handle);
 	if (length < 0) {
 		closefile(handle);
 		say(path, 0, notregular, "");
-		return 2;
+		return -1;
 	}
+	return handle;
+}
+
+int check(const char *path, bool table, bool quiet, bool named)
+{
+	std::int64_t length;
+	int handle = openinput(path, length);
+	if (handle < 0)
+		return 2;
 	std::string_view file = named ? path : "";
 	Counts c;
 	Findings f;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "check.h"
 #include "count.h"
 #include "platform.h"
 #include "report.h"
@@ -312,17 +313,10 @@ int fixfile(const char *path, bool frompercent)
 		say(path, 0, inputisoutput, "");
 		return 2;
 	}
-	int handle = openfile(path);
-	if (handle < 0) {
-		say(path, 0, cannotopen, std::strerror(errno));
+	std::int64_t length;
+	int handle = openinput(path, length);
+	if (handle < 0)
 		return 2;
-	}
-	std::int64_t length = filesize(handle);
-	if (length < 0) {
-		closefile(handle);
-		say(path, 0, notregular, "");
-		return 2;
-	}
 	Fixed x = fix(handle, length, frompercent);
 	closefile(handle);
 	if (x.failed != kinds) {

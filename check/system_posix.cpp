@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,5 +37,17 @@ bool isoutput(const char *path)
 
 std::FILE *scratchfile()
 {
-	return std::tmpfile();
+	// TMPDIR names the user's folder for temporary files, /tmp where unset.
+	const char *folder = std::getenv("TMPDIR");
+	std::string name = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+	name += "/adagifer-check.XXXXXX";
+	int fd = mkstemp(name.data());
+	if (fd < 0)
+		return nullptr;
+	// Unnamed at once: the file goes when it is closed or the process ends.
+	unlink(name.c_str());
+	std::FILE *file = fdopen(fd, "w+b");
+	if (file == nullptr)
+		close(fd);
+	return file;
 }

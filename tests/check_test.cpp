@@ -588,6 +588,25 @@ TEST_F(Check, FixWritesWhatTheCheckPasses)
 
 // Standard output that is the file itself, however opened, is refused
 // before anything is written.
+// --fix's scratch file lies in the folder TMPDIR names, and is gone when
+// the run ends.
+TEST_F(Check, FixKeepsItsScratchFileInTmpdir)
+{
+	std::string path = write("q.DAT", "#A\n#B\n");
+	fs::path tmp = capture / "tmp";
+	fs::create_directory(tmp);
+	Result r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path},
+	                .env = {"TMPDIR=" + tmp.string()}});
+	EXPECT_EQ(r.out, "#A\n#B\n");
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(fs::is_empty(tmp));
+	r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path},
+	         .env = {"TMPDIR=" + (tmp / "missing").string()}});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.status, 2);
+	EXPECT_NE(r.err.find("scratch file"), std::string::npos) << r.err;
+}
+
 TEST_F(Check, FixNeverWritesOverItsInput)
 {
 	// Outside the tree whose every change the runs report.

@@ -34,6 +34,7 @@ struct Launch {
 	std::string path{};                 // PATH, for a start by name
 	Output output = Output::capture;
 	std::string stdout_to{};            // the file, for Output::file
+	std::vector<std::string> env{};     // NAME=value, beside PATH
 };
 
 // Every name and size below root, to show that a run leaves the tree alone.
@@ -135,7 +136,11 @@ protected:
 		argv.push_back(nullptr);
 		// posix_spawnp searches the PATH of the caller.
 		std::string path = "PATH=" + l.path;
-		char *envp[] = {path.data(), nullptr};
+		std::vector<std::string> variables = l.env;
+		std::vector<char *> envp{path.data()};
+		for (auto &v : variables)
+			envp.push_back(v.data());
+		envp.push_back(nullptr);
 		const char *own = getenv("PATH");
 		std::string ownpath = own != nullptr ? own : "";
 		setenv("PATH", l.path.c_str(), 1);
@@ -182,8 +187,8 @@ protected:
 		std::string before = listing(bin.parent_path());
 		pid_t pid;
 		int rc = l.path.empty()
-		                 ? posix_spawn(&pid, executed.c_str(), &fa, &attr, argv.data(), envp)
-		                 : posix_spawnp(&pid, executed.c_str(), &fa, &attr, argv.data(), envp);
+		                 ? posix_spawn(&pid, executed.c_str(), &fa, &attr, argv.data(), envp.data())
+		                 : posix_spawnp(&pid, executed.c_str(), &fa, &attr, argv.data(), envp.data());
 		posix_spawn_file_actions_destroy(&fa);
 		posix_spawnattr_destroy(&attr);
 		signal(SIGPIPE, SIG_DFL);
