@@ -26,6 +26,8 @@ import sys
 import tempfile
 import time
 
+from tally import check, finish
+
 readme, manpage, mode = sys.argv[1:4]
 MARK = "one entry, printed at start-up"
 ROOTPATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
@@ -57,17 +59,6 @@ shells = {
 program = sys.argv[4] if mode == "local" else "/usr/games/adagifer"
 HIDDEN = ["/usr/games", "/usr/local/bin"]
 
-failures = []
-passed = 0
-
-
-def check(ok, what):
-    global passed
-    if ok:
-        passed += 1
-    else:
-        failures.append(what)
-        print("FAIL " + what)
 
 
 # The Windows package's text holds the README's PowerShell snippet.
@@ -198,8 +189,7 @@ def status0(screen):
 
 for shell, (_, _, echo, errexits) in shells.items():
     if not shutil.which(shell):
-        failures.append(f"{shell} is not installed")
-        print(f"FAIL {shell}: not installed")
+        check(False, f"{shell}: not installed")
         continue
     for errexit in [""] + errexits:
         h = home("yes", errexit)
@@ -231,5 +221,4 @@ for shell, (_, _, echo, errexits) in shells.items():
                   f"{kind}:\n{screen}")
         remove(h)
 
-print(f"snippets: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("snippets")

@@ -23,19 +23,10 @@ import sys
 import tempfile
 import time
 
+from tally import check, finish
+
 program, wine = sys.argv[1], sys.argv[2:]
 root = tempfile.mkdtemp(prefix="winconsole.")
-failures = []
-passed = 0
-
-
-def check(ok, what):
-    global passed
-    if ok:
-        passed += 1
-    else:
-        failures.append(what)
-        print("FAIL " + what)
 
 
 def lay(folder, entry=None):
@@ -175,5 +166,4 @@ for name, entry, _ in cases:
     check(r.stdout == want and r.returncode == 0, f"{name} to a pipe: {r.stdout!r}")
 
 shutil.rmtree(root)
-print(f"winconsole: {passed} passed, {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish("winconsole")
