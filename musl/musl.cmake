@@ -14,7 +14,7 @@ if(NOT EXISTS "${ADAGIFER_MUSL_SPECS}")
                       "set ADAGIFER_MUSL_SPECS to musl's musl-gcc.specs")
 endif()
 
-# The specs put musl's headers in place of the system's; libstdc++'s own
+# musl-gcc.specs puts musl's headers in place of the system's; libstdc++'s own
 # header folders, which g++ knows, go in front of them again.
 set(cxxheaders)
 foreach(dir ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
@@ -31,7 +31,7 @@ target_compile_options(adagifer PRIVATE -specs=${ADAGIFER_MUSL_SPECS} ${cxxheade
                        "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/glibcprereq.h"
                        -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
 # -nodefaultlibs drops g++'s -lstdc++ and -lm; the C library and libgcc
-# are named again, from the folders the specs give the linker. The code
+# are named again, from the folders musl-gcc.specs gives the linker. The code
 # shares its segment and its pages with the headers and constants, and
 # there is no RELRO segment, which musl's static start-up never protects:
 # two mappings of an 8 KB file, stripped, where there would be four of
