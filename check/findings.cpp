@@ -8,6 +8,7 @@
 
 #include "entry.h"
 #include "offset.h"
+#include "utf8.h"
 
 Finding finding(Kind kind, std::int64_t line, std::string name, std::array<std::int64_t, 7> n)
 {
@@ -25,38 +26,6 @@ void add(Findings &f, const Finding &x)
 		f.listed[x.kind].push_back(x);
 }
 
-// A UTF-8 sequence's length at the start of s: 0 where it is not one, or
-// where s ends inside it.
-static std::size_t utf8(std::string_view s)
-{
-	auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-	std::size_t n = b(0) < 0xc2 ? 0 : b(0) < 0xe0 ? 2 : b(0) < 0xf0 ? 3 : b(0) < 0xf5 ? 4 : 0;
-	if (n == 0 || s.size() < n)
-		return 0;
-	for (std::size_t i = 1; i < n; ++i)
-		if ((b(i) & 0xc0) != 0x80)
-			return 0;
-	// Overlong forms, surrogates and code points past U+10FFFF.
-	if ((n == 3 && b(0) == 0xe0 && b(1) < 0xa0) || (n == 3 && b(0) == 0xed && b(1) >= 0xa0) ||
-	    (n == 4 && b(0) == 0xf0 && b(1) < 0x90) || (n == 4 && b(0) == 0xf4 && b(1) >= 0x90))
-		return 0;
-	return n;
-}
-
-// Whether s, cut short, ends inside what would have been a valid UTF-8
-// sequence.
-static bool cutinside(std::string_view s)
-{
-	for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
-		auto c = static_cast<unsigned char>(s[s.size() - back]);
-		if ((c & 0xc0) != 0x80) {
-			std::size_t need = c < 0xc2 ? 0 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : c < 0xf5 ? 4 : 0;
-			return need > back;
-		}
-	}
-	return false;
-}
-
 // The entry's first words: control bytes as spaces, spaces run together,
 // bytes that are not UTF-8 as \xNN, in quotes; cut at a character's end.
 static std::string words(const Entry &e)
@@ -65,15 +34,11 @@ static std::string words(const Entry &e)
 	std::string_view s = opening(e);
 	bool more = e.bytes > static_cast<std::int64_t>(s.size());
 	// A sequence the first bytes cut in two is left out whole.
-	while (more && cutinside(s)) {
-		std::size_t lead = s.size() - 1;
-		while ((static_cast<unsigned char>(s[lead]) & 0xc0) == 0x80)
-			--lead;
-		s = s.substr(0, lead);
-	}
+	for (std::size_t tail = 0; more && (tail = cuttail(s)) > 0;)
+		s.remove_suffix(tail);
 	while (!s.empty()) {
 		auto c = static_cast<unsigned char>(s[0]);
-		std::size_t n = c < 0x80 ? 1 : utf8(s);
+		std::size_t n = character(s);
 		if (c < 0x20 || c == 0x7f) {
 			if (!out.empty() && out.back() != ' ')
 				out += ' ';

@@ -8,6 +8,7 @@
 
 #include "offset.h"
 #include "system.h"
+#include "utf8.h"
 
 namespace
 {
@@ -15,23 +16,6 @@ namespace
 std::string held;         // what out has not yet written
 bool outfailed = false;   // standard output refused a write
 int outerrno = 0;         // and why
-
-// The length of text without a UTF-8 sequence cut short at its end:
-// output written up to there splits no character, which a console that
-// is given characters would show as two wrong ones.
-std::size_t whole(std::string_view text)
-{
-	std::size_t at = text.size();
-	// A lead byte and the continuation bytes after it, at most three.
-	while (at > 0 && text.size() - at < 3 &&
-	       (static_cast<unsigned char>(text[at - 1]) & 0xc0) == 0x80)
-		--at;
-	if (at == 0)
-		return text.size();
-	auto lead = static_cast<unsigned char>(text[at - 1]);
-	std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-	return text.size() - (at - 1) < length ? at - 1 : text.size();
-}
 
 // Writes the first n bytes out holds, unless standard output has refused
 // a write before.
@@ -158,8 +142,11 @@ void print(std::string_view file, std::int64_t line, Kind kind, std::string_view
 void out(std::string_view text)
 {
 	held += text;
+	// A character that the buffer's end cuts waits for its rest: no write
+	// splits one, which a console given characters would show as two
+	// wrong ones.
 	if (held.size() >= 1 << 16)
-		writeheld(whole(held));
+		writeheld(held.size() - cuttail(held));
 }
 
 bool flushout()

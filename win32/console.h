@@ -9,13 +9,7 @@
 #include <span>
 #include <string_view>
 
-// Whether text is valid UTF-8: no overlong form, no surrogate, nothing
-// past U+10FFFF, no sequence cut short and no stray continuation byte.
-bool validutf8(std::string_view text);
-
-// The count of bytes at text's end that start a character and stop short
-// of its end, as where the window cuts an entry: 0 to 3.
-std::size_t cuttail(std::string_view text);
+#include "utf8.h"
 
 // Converts as many leading characters of text, valid UTF-8, as fit in
 // into to UTF-16, each LF as CR LF, and removes them from text: the count
