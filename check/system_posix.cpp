@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: ISC
+// adagifer-check's system services on POSIX systems (check/system.h);
+// writeall is the POSIX platform layer's own.
 #include "system.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,20 +10,6 @@
 std::vector<std::string> arguments(int argc, char **argv)
 {
 	return {argv, argv + argc};
-}
-
-bool writeall(int fd, std::string_view text)
-{
-	while (!text.empty()) {
-		// At most a gigabyte a call, which every system takes in one.
-		auto n = write(fd, text.data(), std::min<std::size_t>(text.size(), 1 << 30));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return false;
-		text.remove_prefix(static_cast<std::size_t>(n));
-	}
-	return true;
 }
 
 bool isoutput(const char *path)

@@ -34,6 +34,10 @@ constexpr std::size_t pathmax = PATH_MAX;
 // an executable file of that name; else the first such file's path,
 // written into into.
 std::string_view searchpath(std::string_view name, std::string_view path, std::span<char> into);
+
+// Writes all of text to the descriptor fd, its bytes unchanged: false
+// when it cannot, with errno saying why.
+bool writeall(int fd, std::string_view text);
 #endif
 
 // The path this program was started by, links unresolved, in storage the

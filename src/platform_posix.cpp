@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -94,10 +95,11 @@ std::int64_t clockseconds()
 #endif
 }
 
-bool writeout(std::string_view text)
+bool writeall(int fd, std::string_view text)
 {
 	while (!text.empty()) {
-		ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+		// At most a gigabyte a call, which every system takes in one.
+		ssize_t n = write(fd, text.data(), std::min<std::size_t>(text.size(), 1 << 30));
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -105,4 +107,9 @@ bool writeout(std::string_view text)
 		text.remove_prefix(static_cast<std::size_t>(n));
 	}
 	return true;
+}
+
+bool writeout(std::string_view text)
+{
+	return writeall(STDOUT_FILENO, text);
 }
