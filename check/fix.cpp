@@ -42,15 +42,7 @@ std::int64_t position(const Writer &w)
 // Writes what is held to the scratch file.
 void flush(Writer &w)
 {
-	std::string_view text = w.held;
-	while (!text.empty() && !w.failed) {
-		auto n = write(w.fd, text.data(), static_cast<unsigned>(text.size()));
-		if (n < 0 && errno == EINTR)
-			continue;
-		w.failed = n <= 0;
-		if (n > 0)
-			text.remove_prefix(static_cast<std::size_t>(n));
-	}
+	w.failed = w.failed || !writeall(w.fd, w.held);
 	w.flushed += static_cast<std::int64_t>(w.held.size());
 	w.held.clear();
 }

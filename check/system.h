@@ -13,9 +13,9 @@
 // another form, the program's own name first; else argv as it stands.
 std::vector<std::string> arguments(int argc, char **argv);
 
-// Writes all of text to the descriptor (1 standard output, 2 standard
-// error), its bytes unchanged, or converted to what a console shows them
-// as where the descriptor is one: false when it cannot, with errno saying
+// Writes all of text to the descriptor (standard output, standard error
+// or a file), its bytes unchanged, or converted to what a console shows
+// them as where the descriptor is one: false when it cannot, with errno saying
 // why where the system said.
 bool writeall(int fd, std::string_view text);
 
