@@ -206,6 +206,31 @@ def interactive(shell, login, h, hide=False):
     return screen
 
 
+def piped(h):
+    """What fish writes to a pipe while its input is a terminal: started as
+    `fish | cat > FILE` in tmux, where fish is interactive and runs its
+    greeting, and left with exit once its prompt has reached FILE."""
+    socket = os.path.join(h, f"tmux.piped.{time.monotonic_ns()}")
+    out = os.path.join(h, "piped")
+    line = " ".join(f"{k}='{v}'" for k, v in environment(h).items())
+    subprocess.run(["tmux", "-S", socket, "new-session", "-d", "-x", "150", "-y", "40",
+                    f"env -i {line} fish | cat > '{out}'"], check=True)
+    for _ in range(50):
+        time.sleep(0.2)
+        if os.path.exists(out) and os.path.getsize(out) > 0:
+            break
+    time.sleep(0.5)
+    subprocess.run(["tmux", "-S", socket, "send-keys", "exit", "Enter"])
+    for _ in range(50):
+        if subprocess.run(["tmux", "-S", socket, "has-session"],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            break
+        time.sleep(0.2)
+    subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
+    with open(out, errors="replace") as f:
+        return f.read()
+
+
 def printed_entry(screen):
     if mode == "local":
         return MARK in screen
@@ -266,6 +291,10 @@ for shell, (_, _, echo, errexits) in shells.items():
         if not errexit:
             out = quiet(shell, h)
             check(out == "", f"{shell}, non-interactive or to a pipe, printed {out!r}")
+            if shell == "fish":
+                out = piped(h)
+                check("exit" in out and not printed_entry(out),
+                      f"fish | cat, on a terminal, printed an entry:\n{out}")
         remove(h)
 
         # The message on a line of its own, the prompt below it.
