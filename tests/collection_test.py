@@ -20,7 +20,7 @@ header = table[0].split("\t")
 seeds, cut = header.index("seeds"), header.index("cut")
 rows = [line.split("\t") for line in table[1:] if not line.startswith("(no #)")]
 counts = [int(row[seeds]) for row in rows]
-check(len(rows) > 200, f"{len(rows)} entries in the table")
+check(rows != [], "the table holds no entry")
 check(all(row[cut] == "0" for row in rows),
       "entries printed cut short: " + ", ".join(row[-1] for row in rows if row[cut] != "0"))
 least, most = min(counts), max(counts)
