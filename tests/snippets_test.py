@@ -9,9 +9,12 @@ of its own and the shell goes on; with the program installed nowhere it
 prints nothing. The installed program is hidden from those runs in a
 mount namespace of their own, with empty folders over /usr/games and
 /usr/local/bin. Non-interactive shells, and interactive ones whose output
-is a pipe, print nothing. The manual page's example must be the README's
-bash snippet, and the Windows package's text must hold its PowerShell one
-(which is not run: there is no PowerShell here).
+is a pipe, print nothing; fish started with its output to a pipe, on a
+terminal, prints nothing either. The manual page's example must be the
+README's bash snippet, and the Windows package's text must hold its
+PowerShell one, which is not run (there is no PowerShell here): its test
+of the command line, a regular expression that Python reads as .NET
+does, is held to a table of PowerShell's command lines.
 
 usage: snippets_test.py README MANPAGE (local PROGRAM | package)
   local: the program is installed in ~/.local/bin, with a collection of
@@ -66,6 +69,68 @@ powershell = snippet("For a proverb at every new PowerShell")
 with open(os.path.join(os.path.dirname(readme), "packaging", "README.txt")) as f:
     check(powershell in re.sub(r"(?m)^    ", "", f.read()),
           "packaging/README.txt lacks the README's PowerShell snippet")
+
+# PowerShell's arguments after the program, and whether the snippet
+# prints a proverb for them: PowerShell's parameters by any prefix it
+# takes, after -, -- or /, in any case; the values of those that take one
+# are values, whatever they look like; a command or script ends the
+# parameters, and prints nothing unless -NoExit came before it.
+commandlines = [
+    ([], True), (["-NoLogo"], True), (["-nologo"], True), (["-NoProfile", "-NoLogo"], True),
+    (["-Login"], True), (["-l"], True), (["-Interactive"], True), (["-i"], True),
+    (["-NoExit"], True), (["-noe"], True), (["-sta"], True), (["-mta"], True), (["-"], True),
+    (["-ExecutionPolicy", "Bypass"], True), (["-ex", "Bypass"], True), (["-ep", "Bypass"], True),
+    (["-WorkingDirectory", "C:\\work"], True), (["-wd", "~"], True), (["-wo", "D:\\"], True),
+    (["-WorkingDirectory", "C:\\My Files"], True), (["-WorkingDirectory", "-c"], True),
+    (["-WorkingDirectory", "-NonInteractive"], True), (["-wd", "x.ps1"], True),
+    (["-ConfigurationName", "Restricted"], True), (["-config", "x"], True),
+    (["-ConfigurationFile", "x.pssc"], True), (["-CustomPipeName", "pipe"], True),
+    (["-cus", "p"], True), (["-WindowStyle", "Maximized"], True), (["-w", "Hidden"], True),
+    (["-OutputFormat", "Text"], True), (["-o", "XML"], True), (["-of", "Text"], True),
+    (["-InputFormat", "Text"], True), (["-inp", "XML"], True), (["-if", "Text"], True),
+    (["-SettingsFile", "s.json"], True), (["-settings", "s.json"], True),
+    (["-EncodedArguments", "AAAA"], True), (["-ea", "AAAA"], True), (["-encodeda", "AAAA"], True),
+    (["-Version", "5.1"], True), (["-PSConsoleFile", "x.psc1"], True),
+    (["/NoLogo"], True), (["--nologo"], True), (["/ExecutionPolicy", "Bypass"], True),
+    (["-File", "-"], True), (["-f", "-"], True),
+    (["-NoExit", "-Command", "Import-Module x"], True), (["-noe", "-c", "cd C:\\"], True),
+    (["-NoExit", "-File", "setup.ps1"], True), (["-NoExit", "setup.ps1"], True),
+    (["-NoExit", "-EncodedCommand", "ZQBjAGgAbwA="], True),
+    (["-NoExit", "-Command", "x", "-NonInteractive"], True),
+    (["-ExecutionPolicy", "Bypass", "-NoExit", "-Command", "x"], True),
+    (["-NonInteractive"], False), (["-noni"], False), (["-nonin"], False),
+    (["/noninteractive"], False), (["--NonInteractive"], False),
+    (["-NoLogo", "-NonInteractive"], False), (["-NoExit", "-NonInteractive"], False),
+    (["-NonInteractive", "-NoExit"], False), (["-ExecutionPolicy", "Bypass", "-NonInteractive"], False),
+    (["-Command", "Get-Date"], False), (["-c", "Get-Date"], False), (["-co", "x"], False),
+    (["-com", "x"], False), (["-comma", "x"], False), (["/c", "x"], False),
+    (["--command", "x"], False), (["-COMMAND", "x"], False), (["-Command", "-"], False),
+    (["-CommandWithArgs", "x", "y"], False), (["-cwa", "x"], False),
+    (["-File", "x.ps1"], False), (["-f", "x.ps1"], False), (["-fi", "x.ps1"], False),
+    (["-FILE", "x.ps1"], False), (["-File", "x.ps1", "-NoExit"], False),
+    (["-EncodedCommand", "ZQBjAGgAbwA="], False), (["-e", "ZQ=="], False), (["-ec", "ZQ=="], False),
+    (["-enc", "ZQ=="], False), (["-encoded", "ZQ=="], False), (["-encodedcommand", "ZQ=="], False),
+    (["x.ps1"], False), (["Get-Date"], False), (["C:\\scripts\\x.ps1", "-Verbose"], False),
+    (["-NoLogo", "x.ps1"], False), (["-NoProfile", "-ExecutionPolicy", "Bypass", "-File", "x.ps1"], False),
+    (["-ExecutionPolicy", "Bypass", "x.ps1"], False), (["-wd", "C:\\", "-c", "dir"], False),
+    (["-ConfigurationName", "x", "-Command", "y"], False),
+    (["-WindowStyle", "Hidden", "-File", "x.ps1"], False), (["-inp", "Text", "-c", "x"], False),
+    (["-Interactive", "-c", "x"], False), (["-in", "-c", "x"], False), (["-o", "XML", "-e", "ZQ=="], False),
+    (["-Version", "2", "-File", "x.ps1"], False),
+]
+# The expression as the snippet assigns it, its quoted pieces joined, and
+# applied as the snippet applies it: to the arguments one a line, in any case.
+pieces = re.search(r"^\$scripted = ((?:'[^']*' \+\n\s*)*'[^']*')$", powershell, re.M)
+check(pieces is not None, "the PowerShell snippet assigns no $scripted")
+check('Select-Object -Skip 1) -join "`n"' in powershell and
+      "[regex]::IsMatch($shellargs, $scripted, 'IgnoreCase, CultureInvariant')" in powershell,
+      "the PowerShell snippet applies $scripted otherwise")
+if pieces:
+    scripted = re.compile("".join(re.findall(r"'([^']*)'", pieces.group(1))), re.I)
+    for args, proverb in commandlines:
+        quiet = scripted.search("\n".join(args)) is not None
+        check(quiet != proverb, f"PowerShell {' '.join(args)}: "
+                                f"{'no proverb' if quiet else 'a proverb'}")
 
 # The manual page's example, unescaped, is the README's bash snippet.
 roff = open(manpage).read()
@@ -141,6 +206,31 @@ def interactive(shell, login, h, hide=False):
     return screen
 
 
+def piped(h):
+    """What fish writes to a pipe while its input is a terminal: started as
+    `fish | cat > FILE` in tmux, where fish is interactive and runs its
+    greeting, and left with exit once its prompt has reached FILE."""
+    socket = os.path.join(h, f"tmux.piped.{time.monotonic_ns()}")
+    out = os.path.join(h, "piped")
+    line = " ".join(f"{k}='{v}'" for k, v in environment(h).items())
+    subprocess.run(["tmux", "-S", socket, "new-session", "-d", "-x", "150", "-y", "40",
+                    f"env -i {line} fish | cat > '{out}'"], check=True)
+    for _ in range(50):
+        time.sleep(0.2)
+        if os.path.exists(out) and os.path.getsize(out) > 0:
+            break
+    time.sleep(0.5)
+    subprocess.run(["tmux", "-S", socket, "send-keys", "exit", "Enter"])
+    for _ in range(50):
+        if subprocess.run(["tmux", "-S", socket, "has-session"],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            break
+        time.sleep(0.2)
+    subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
+    with open(out, errors="replace") as f:
+        return f.read()
+
+
 def printed_entry(screen):
     if mode == "local":
         return MARK in screen
@@ -201,6 +291,10 @@ for shell, (_, _, echo, errexits) in shells.items():
         if not errexit:
             out = quiet(shell, h)
             check(out == "", f"{shell}, non-interactive or to a pipe, printed {out!r}")
+            if shell == "fish":
+                out = piped(h)
+                check("exit" in out and not printed_entry(out),
+                      f"fish | cat, on a terminal, printed an entry:\n{out}")
         remove(h)
 
         # The message on a line of its own, the prompt below it.
