@@ -73,9 +73,10 @@ long readat(int handle, std::int64_t offset, std::span<char> into)
 	DWORD got = 0;
 	if (ReadFile(systemhandle(handle), into.data(), static_cast<DWORD>(into.size()), &got, &at))
 		return static_cast<long>(got);
-	if (GetLastError() == ERROR_HANDLE_EOF)
+	DWORD why = GetLastError();
+	if (why == ERROR_HANDLE_EOF)
 		return 0;
-	errno = EIO;
+	errno = errnofor(why);
 	return -1;
 }
 
