@@ -12,8 +12,8 @@ std::string_view datastem(std::string_view program, std::string_view separators)
 	std::size_t dot = 0; // just past the name's last ".", 0 before it is met
 	for (std::size_t at = program.size(); at > 0; --at) {
 		char c = program[at - 1];
-		for (char s : separators)
-			if (c == s)
+		for (std::size_t i = 0; i < separators.size(); ++i)
+			if (c == separators[i])
 				return program;
 		if (c == '.') {
 			if (dot == 0)
