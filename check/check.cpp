@@ -36,11 +36,17 @@ int check(const char *path, bool table, bool quiet, bool named)
 	Findings f;
 	if (table)
 		tablehead(file);
-	bool whole = count(handle, length, c, [&](const Counted &x) {
+	bool whole = count({readhandle, &handle}, length, c, [&](const Counted &x) {
 		if (table)
 			tablerow(file, x);
 		judgeentry(f, c, x);
 	});
+	// A file of another length now has changed since the count began.
+	if (whole && filesize(handle) != length) {
+		c.failed = changed;
+		c.why = "";
+		whole = false;
+	}
 	closefile(handle);
 	if (!whole) {
 		say(path, 0, c.failed, c.why);

@@ -11,14 +11,14 @@
 #include "platform.h"
 
 // Runs every seed as the picker runs it; false when a window cannot be read.
-static bool runseeds(int handle, Counts &c)
+static bool runseeds(const reader &file, Counts &c)
 {
 	window buffer;
 	c.byhash.reserve(seeds);
 	for (int s = 0; s < seeds; ++s) {
 		seed(static_cast<std::uint16_t>(s));
 		std::int64_t offset = drawoffset(c.length);
-		if (fillwindow(handle, offset, buffer) < 0) {
+		if (fillwindow(file, offset, buffer) < 0) {
 			c.failed = cannotread;
 			c.why = "at byte " + std::to_string(offset) + ": " + std::strerror(errno);
 			return false;
@@ -85,14 +85,14 @@ static inline void tally(Counts &c, const Counted &x)
 	c.cutshort += x.cut > 0 ? 1 : 0;
 }
 
-bool count(int handle, std::int64_t length, Counts &c,
+bool count(const reader &file, std::int64_t length, Counts &c,
            const std::function<void(const Counted &)> &each)
 {
 	c.length = length;
 	// A stated length of 0 is an empty file, whatever reading it would give.
 	if (length == 0)
 		return true;
-	if (!runseeds(handle, c))
+	if (!runseeds(file, c))
 		return false;
 	Entry tail;
 	Counted x; // each entry in turn
@@ -109,7 +109,7 @@ bool count(int handle, std::int64_t length, Counts &c,
 			each(x);
 		}
 	};
-	std::string why = scan(handle, length, c.layout, x.e, take, notext);
+	std::string why = scan(file, length, c.layout, x.e, take, notext);
 	if (!why.empty()) {
 		c.failed = readfailed(why) ? cannotread : changed;
 		c.why = why;
@@ -133,9 +133,8 @@ bool count(int handle, std::int64_t length, Counts &c,
 		tally(c, c.wrap);
 		each(c.wrap);
 	}
-	// Every "#" a run printed after must be one the pass met, in a file of
-	// the length it had at the start.
-	if (c.seen != c.reached || filesize(handle) != length) {
+	// Every "#" a run printed after must be one the pass met.
+	if (c.seen != c.reached) {
 		c.failed = changed;
 		c.why = "";
 		return false;

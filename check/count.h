@@ -54,12 +54,13 @@ struct Counts {
 	std::int64_t upcoming = -1;        // and the "#" of the run there
 };
 
-// Counts the open file of length bytes into c, handing each entry to each
-// once counted, in file order, the wrap-around entry last (there is none
-// without a "#"). False when the file cannot be read or changes meanwhile,
-// with c.failed and c.why saying so; the entries handed over until then
-// were counted whole.
-bool count(int handle, std::int64_t length, Counts &c,
+// Counts the file of length bytes into c, handing each entry to each once
+// counted, in file order, the wrap-around entry last (there is none
+// without a "#"). False when the file cannot be read or reads otherwise
+// than it did, with c.failed and c.why saying so; the entries handed over
+// until then were counted whole. Whether the file's length is still
+// length is the caller's to ask.
+bool count(const reader &file, std::int64_t length, Counts &c,
            const std::function<void(const Counted &)> &each);
 
 // The runs that start in the entry or on the "#" after it, and of those

@@ -18,8 +18,6 @@
 namespace
 {
 
-constexpr std::size_t chunksize = 1 << 16;
-
 // The fixed text as it is written: held here a chunk at a time, the rest
 // in the scratch file. Entries are opened by "#" only once they hold a
 // byte, so that empty ones are left out, and closed by a line end.
@@ -99,7 +97,7 @@ void close(Writer &w)
 
 // Entries separated by "#": the bytes before the first "#" end the last
 // entry, read again once it is written, in chunks.
-std::string hashes(int handle, std::int64_t length, const Layout &layout, std::int64_t head,
+std::string hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
                    Writer &w, Layout &again, Findings &notes)
 {
 	bool inhead = true, start = true;
@@ -130,7 +128,7 @@ std::string hashes(int handle, std::int64_t length, const Layout &layout, std::i
 			for (std::int64_t at = from; at < head && why.empty();) {
 				auto want = static_cast<std::size_t>(
 				        std::min<std::int64_t>(head - at, static_cast<std::int64_t>(chunk.size())));
-				long got = readat(handle, at, std::span(chunk).first(want));
+				long got = file.read(file.from, at, std::span(chunk).first(want));
 				if (got <= 0) {
 					why = "its start reads short at byte " + std::to_string(at);
 					break;
@@ -145,14 +143,14 @@ std::string hashes(int handle, std::int64_t length, const Layout &layout, std::i
 		}
 		close(w);
 	};
-	std::string failed = scan(handle, length, again, entry, take, text);
+	std::string failed = scan(file, length, again, entry, take, text);
 	return failed.empty() ? why : failed;
 }
 
 // Entries separated by lines of a "%" and blanks. Each line goes out as it
 // comes, and is taken back when it ends as a separator; an entry that
 // holds a "#", which would split it, is taken back whole.
-std::string percents(int handle, std::int64_t length, const Layout &layout, Writer &w,
+std::string percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
                      Layout &again, Findings &notes)
 {
 	std::int64_t lineno = 1, hashline = 0;
@@ -214,7 +212,7 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 		if (!e.toend)
 			feed("#");
 	};
-	std::string why = scan(handle, length, again, entry, take, feed);
+	std::string why = scan(file, length, again, entry, take, feed);
 	if (candidate == 1)
 		separator();
 	else
@@ -224,13 +222,13 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 
 } // namespace
 
-Fixed fix(int handle, std::int64_t length, bool frompercent)
+Fixed fix(const reader &file, std::int64_t length, bool frompercent)
 {
 	Fixed x;
 	Layout layout;
 	std::int64_t head = 0;
 	Entry entry;
-	std::string why = scan(handle, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+	std::string why = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
 		if (index == 0)
 			head = e.bytes;
 	}, notext);
@@ -256,9 +254,9 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 	if (layout.lf > 0 && layout.crlf == layout.lf)
 		w.eol = "\r\n";
 	Layout again;
-	why = frompercent ? percents(handle, length, layout, w, again, x.notes)
-	                  : hashes(handle, length, layout, head, w, again, x.notes);
-	if (!why.empty() || again != layout || filesize(handle) != length) {
+	why = frompercent ? percents(file, length, layout, w, again, x.notes)
+	                  : hashes(file, length, layout, head, w, again, x.notes);
+	if (!why.empty() || again != layout) {
 		x.failed = readfailed(why) ? cannotread : changed;
 		x.why = why;
 		return x;
@@ -277,7 +275,7 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 	// The check of what was written, of which only the warnings are told.
 	Counts c;
 	Findings found;
-	if (!count(x.handle, x.length, c, [&](const Counted &e) { judgeentry(found, c, e); })) {
+	if (!count({readhandle, &x.handle}, x.length, c, [&](const Counted &e) { judgeentry(found, c, e); })) {
 		x.failed = c.failed;
 		x.why = "the scratch file: " + c.why;
 		return x;
@@ -309,7 +307,12 @@ int fixfile(const char *path, bool frompercent)
 	int handle = openinput(path, length);
 	if (handle < 0)
 		return 2;
-	Fixed x = fix(handle, length, frompercent);
+	Fixed x = fix({readhandle, &handle}, length, frompercent);
+	// A file of another length now has changed since it was first read.
+	if (x.failed == kinds && filesize(handle) != length) {
+		x.failed = changed;
+		x.why = "";
+	}
 	closefile(handle);
 	if (x.failed != kinds) {
 		say(path, 0, x.failed, x.why);

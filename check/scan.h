@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform.h"
+#include "entry.h"
+
+// The bytes the check reads of a file at a time, and --fix writes.
+constexpr std::size_t chunksize = 1 << 16;
 
 // How many of an entry's first bytes the scan keeps, to name it by.
 constexpr std::size_t startsize = 40;
@@ -69,7 +72,7 @@ bool readfailed(std::string_view why);
 // Takes no text: for a scan of the entries alone.
 constexpr auto notext = [](std::string_view) {};
 
-// Reads the open file's first length bytes once, in order, never more,
+// Reads the file's first length bytes once, in order, never more,
 // reading each entry into entry (storage of the caller's, so that it need
 // not be copied), which goes to take once the next "#" or the file's end closes it,
 // with its index: 0 for the bytes before the first "#" (always handed
@@ -83,10 +86,10 @@ constexpr auto notext = [](std::string_view) {};
 // empty string. A template, so that take and text are inlined into the
 // loop, which runs once for every entry of the file.
 template <typename Take, typename Text>
-std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, const Take &take,
+std::string scan(const reader &file, std::int64_t length, Layout &layout, Entry &entry, const Take &take,
                  const Text &text)
 {
-	std::vector<char> chunk(1 << 16);
+	std::vector<char> chunk(chunksize);
 	entry = Entry();
 	std::int64_t line = 1, index = 0;
 	char previous = '\n';
@@ -96,7 +99,7 @@ std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, 
 	for (std::int64_t at = 0; at < length;) {
 		auto want = static_cast<std::size_t>(std::min<std::int64_t>(
 		        length - at, static_cast<std::int64_t>(chunk.size())));
-		long got = readat(handle, at, std::span(chunk).first(want));
+		long got = file.read(file.from, at, std::span(chunk).first(want));
 		if (got < 0)
 			return readfailure(at);
 		if (got == 0)

@@ -27,7 +27,7 @@ protected:
 		seen.clear();
 		text.clear();
 		Entry entry;
-		int h = open(bytes);
+		reader h = open(bytes);
 		return scan(
 		        h, static_cast<std::int64_t>(bytes.size()), layout, entry,
 		        [&](const Entry &e, std::int64_t index) {
@@ -123,7 +123,7 @@ TEST_F(Scan, LinesOfPercentAndBlanks)
 TEST_F(Scan, AFileThatEndsEarlyIsSaidToHaveChanged)
 {
 	Entry entry;
-	int h = open("#a\n");
+	reader h = open("#a\n");
 	std::string why = scan(h, 10, layout, entry, [](const Entry &, std::int64_t) {}, notext);
 	EXPECT_EQ(why, "it ends at byte 3 of the 10 it had");
 }
