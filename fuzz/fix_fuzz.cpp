@@ -60,7 +60,8 @@ int checked(const Fixed &x)
 {
 	Counts c;
 	Findings f;
-	if (!count({readhandle, &x.handle}, x.length, c, [&](const Counted &e) { judgeentry(f, c, e); }))
+	int handle = x.handle;
+	if (!count({readhandle, &handle}, x.length, c, [&](const Counted &e) { judgeentry(f, c, e); }))
 		abort();
 	judgefile(f, c);
 	return status(f);
