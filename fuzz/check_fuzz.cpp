@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	}
 
 	memfile m{file};
+	tablehead("data");
 	Counts c;
 	Findings f;
 	std::size_t handed = 0;
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		            e.seeds != seedsof[at] || e.cut != cutof[at])
 			        abort();
 		        ++handed;
+		        tablerow("data", e);
 		        judgeentry(f, c, e);
 	        },
 	        runs);
@@ -126,10 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	}
 	if (status(f) != levels(f))
 		abort();
+	tableend("data", c);
 	summary("data", c);
 	report("data", f);
-	tablehead("data");
-	tableend("data", c);
 
 	// A read that fails anywhere in the file stops the count.
 	if (size > 0) {
