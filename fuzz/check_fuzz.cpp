@@ -6,6 +6,7 @@
 // that small files reach entries no run lands in; ADAGIFER_FUZZ_SEEDS
 // sets another number (65536, all of them, to replay a corpus as the
 // program's users see it).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -42,7 +43,7 @@ int levels(const Findings &f)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	if (const char *given = std::getenv("ADAGIFER_FUZZ_SEEDS"))
-		runs = std::atoi(given);
+		runs = static_cast<int>(std::strtol(given, nullptr, 10));
 	if (runs < 1 || runs > seeds)
 		abort();
 	// The report's output goes nowhere; the fuzzer's own goes to standard error.
@@ -115,9 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 	// Each finding on a line of the file, each kind's count its listed
 	// findings and those only counted, the status that of the levels.
-	std::int64_t lines = 1;
-	for (char b : file)
-		lines += b == '\n' ? 1 : 0;
+	std::int64_t lines = 1 + std::count(file.begin(), file.end(), '\n');
 	for (std::size_t k = 0; k < kinds; ++k) {
 		auto shown = static_cast<std::int64_t>(f.listed[k].size());
 		if (shown != std::min(f.total[k], static_cast<std::int64_t>(listed)))
