@@ -98,7 +98,7 @@ void close(Writer &w)
 // Entries separated by "#": the bytes before the first "#" end the last
 // entry, read again once it is written, in chunks.
 Failure hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
-                   Writer &w, Layout &again, Findings &notes)
+               Writer &w, Layout &again, Findings &notes)
 {
 	bool inhead = true, start = true;
 	Failure failed;
@@ -141,7 +141,7 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, st
 // comes, and is taken back when it ends as a separator; an entry that
 // holds a "#", which would split it, is taken back whole.
 Failure percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
-                     Layout &again, Findings &notes)
+                 Layout &again, Findings &notes)
 {
 	std::int64_t lineno = 1, hashline = 0;
 	std::int64_t linestart = 0, entrystart = 0; // where each was begun
