@@ -215,7 +215,13 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent)
 	Layout layout;
 	std::int64_t head = 0;
 	Entry entry;
-	Failure failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+	Failure failed = length == 0 ? readsempty(file) : Failure();
+	if (failed.kind != kinds) {
+		x.failed = failed.kind;
+		x.why = failed.why;
+		return x;
+	}
+	failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
 		if (index == 0)
 			head = e.bytes;
 	}, notext);
