@@ -36,14 +36,19 @@ int check(const char *path, bool table, bool quiet, bool named)
 	Findings f;
 	if (table)
 		tablehead(file);
-	bool whole = count(handle, length, c, [&](const Counted &x) {
+	bool whole = count({readhandle, &handle}, length, c, [&](const Counted &counted) {
 		if (table)
-			tablerow(file, x);
-		judgeentry(f, c, x);
+			tablerow(file, counted);
+		judgeentry(f, c, counted);
 	});
+	// A file of another length now has changed since the count began.
+	if (whole && filesize(handle) != length) {
+		c.failed = {changed, ""};
+		whole = false;
+	}
 	closefile(handle);
 	if (!whole) {
-		say(path, 0, c.failed, c.why);
+		say(path, 0, c.failed.kind, c.failed.why);
 		return 2;
 	}
 	judgefile(f, c);

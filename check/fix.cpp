@@ -18,8 +18,6 @@
 namespace
 {
 
-constexpr std::size_t chunksize = 1 << 16;
-
 // The fixed text as it is written: held here a chunk at a time, the rest
 // in the scratch file. Entries are opened by "#" only once they hold a
 // byte, so that empty ones are left out, and closed by a line end.
@@ -99,11 +97,11 @@ void close(Writer &w)
 
 // Entries separated by "#": the bytes before the first "#" end the last
 // entry, read again once it is written, in chunks.
-std::string hashes(int handle, std::int64_t length, const Layout &layout, std::int64_t head,
-                   Writer &w, Layout &again, Findings &notes)
+Failure hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
+               Writer &w, Layout &again, Findings &notes)
 {
 	bool inhead = true, start = true;
-	std::string why;
+	Failure failed;
 	Entry entry;
 	auto text = [&](std::string_view bytes) {
 		if (inhead && layout.hashes > 0)
@@ -126,39 +124,29 @@ std::string hashes(int handle, std::int64_t length, const Layout &layout, std::i
 			// Said where both the last entry and the start hold bytes that stay.
 			bool tail = w.open, kept = false;
 			std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
-			std::vector<char> chunk(chunksize);
-			for (std::int64_t at = from; at < head && why.empty();) {
-				auto want = static_cast<std::size_t>(
-				        std::min<std::int64_t>(head - at, static_cast<std::int64_t>(chunk.size())));
-				long got = readat(handle, at, std::span(chunk).first(want));
-				if (got <= 0) {
-					why = "its start reads short at byte " + std::to_string(at);
-					break;
-				}
-				std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+			failed = readchunks(file, from, head, [&](std::string_view bytes, std::int64_t) {
 				kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 				put(w, bytes);
-				at += got;
-			}
+			});
 			if (tail && kept)
 				add(notes, finding(joined));
 		}
 		close(w);
 	};
-	std::string failed = scan(handle, length, again, entry, take, text);
-	return failed.empty() ? why : failed;
+	Failure scanned = scan(file, length, again, entry, take, text);
+	return scanned.kind != kinds ? scanned : failed;
 }
 
 // Entries separated by lines of a "%" and blanks. Each line goes out as it
 // comes, and is taken back when it ends as a separator; an entry that
 // holds a "#", which would split it, is taken back whole.
-std::string percents(int handle, std::int64_t length, const Layout &layout, Writer &w,
-                     Layout &again, Findings &notes)
+Failure percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
+                 Layout &again, Findings &notes)
 {
 	std::int64_t lineno = 1, hashline = 0;
 	std::int64_t linestart = 0, entrystart = 0; // where each was begun
 	bool openatline = false;                    // the entry was begun when the line was
-	int candidate = 0;                          // as the scan's percent, for this line
+	Percentline candidate;                      // this line
 	std::size_t skip = layout.bom ? bom.size() : 0;
 	Entry entry;
 	auto endentry = [&] {
@@ -188,23 +176,20 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 			// Up to the next line end, or all of it.
 			std::size_t end = bytes.find('\n');
 			std::string_view part = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end);
-			if (candidate == 0 && !part.empty())
-				candidate = percentline(part) ? 1 : -1;
-			else if (candidate == 1 && part.find_first_not_of(" \t\r") != std::string_view::npos)
-				candidate = -1;
+			extend(candidate, part);
 			std::size_t hash = part.find('#');
 			if (hash != std::string_view::npos && hashline == 0)
 				hashline = lineno;
 			put(w, part);
 			if (end == std::string_view::npos)
 				return;
-			if (candidate == 1) {
+			if (ispercent(candidate)) {
 				separator();
 			} else {
 				put(w, "\n");
 			}
 			++lineno;
-			candidate = 0;
+			candidate = {};
 			linestart = position(w);
 			openatline = w.open;
 			bytes.remove_prefix(end + 1);
@@ -214,29 +199,35 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 		if (!e.toend)
 			feed("#");
 	};
-	std::string why = scan(handle, length, again, entry, take, feed);
-	if (candidate == 1)
+	Failure failed = scan(file, length, again, entry, take, feed);
+	if (ispercent(candidate))
 		separator();
 	else
 		endentry();
-	return why;
+	return failed;
 }
 
 } // namespace
 
-Fixed fix(int handle, std::int64_t length, bool frompercent)
+Fixed fix(const reader &file, std::int64_t length, bool frompercent)
 {
 	Fixed x;
 	Layout layout;
 	std::int64_t head = 0;
 	Entry entry;
-	std::string why = scan(handle, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+	Failure failed = length == 0 ? readsempty(file) : Failure();
+	if (failed.kind != kinds) {
+		x.failed = failed.kind;
+		x.why = failed.why;
+		return x;
+	}
+	failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
 		if (index == 0)
 			head = e.bytes;
 	}, notext);
-	if (!why.empty()) {
-		x.failed = readfailed(why) ? cannotread : changed;
-		x.why = why;
+	if (failed.kind != kinds) {
+		x.failed = failed.kind;
+		x.why = failed.why;
 		return x;
 	}
 	if (!frompercent && layout.percents > 0 && layout.hashes <= 1) {
@@ -256,11 +247,11 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 	if (layout.lf > 0 && layout.crlf == layout.lf)
 		w.eol = "\r\n";
 	Layout again;
-	why = frompercent ? percents(handle, length, layout, w, again, x.notes)
-	                  : hashes(handle, length, layout, head, w, again, x.notes);
-	if (!why.empty() || again != layout || filesize(handle) != length) {
-		x.failed = readfailed(why) ? cannotread : changed;
-		x.why = why;
+	failed = frompercent ? percents(file, length, layout, w, again, x.notes)
+	                     : hashes(file, length, layout, head, w, again, x.notes);
+	if (failed.kind != kinds || again != layout) {
+		x.failed = failed.kind != kinds ? failed.kind : changed;
+		x.why = failed.why;
 		return x;
 	}
 	flush(w);
@@ -277,9 +268,9 @@ Fixed fix(int handle, std::int64_t length, bool frompercent)
 	// The check of what was written, of which only the warnings are told.
 	Counts c;
 	Findings found;
-	if (!count(x.handle, x.length, c, [&](const Counted &e) { judgeentry(found, c, e); })) {
-		x.failed = c.failed;
-		x.why = "the scratch file: " + c.why;
+	if (!count({readhandle, &x.handle}, x.length, c, [&](const Counted &e) { judgeentry(found, c, e); })) {
+		x.failed = c.failed.kind;
+		x.why = "the scratch file: " + c.failed.why;
 		return x;
 	}
 	judgefile(found, c);
@@ -309,7 +300,12 @@ int fixfile(const char *path, bool frompercent)
 	int handle = openinput(path, length);
 	if (handle < 0)
 		return 2;
-	Fixed x = fix(handle, length, frompercent);
+	Fixed x = fix({readhandle, &handle}, length, frompercent);
+	// A file of another length now has changed since it was first read.
+	if (x.failed == kinds && filesize(handle) != length) {
+		x.failed = changed;
+		x.why = "";
+	}
 	closefile(handle);
 	if (x.failed != kinds) {
 		say(path, 0, x.failed, x.why);
