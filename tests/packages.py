@@ -4,7 +4,8 @@
 0755, every program 0755, every other file 0644, and every file, folder
 and link dated EPOCH, in each member of a .deb (the ar headers, the
 control and the data archives), in each entry of a ZIP (its extended
-time field) and in each file of an .rpm (through rpm itself).
+time field; root its owner) and in each file of an .rpm (through rpm
+itself).
 
 usage: packages.py EPOCH PACKAGE..."""
 
@@ -71,7 +72,9 @@ def deb(package, epoch):
 
 def zipped(package, epoch):
     """A ZIP: the Unix mode in each entry's external attributes, the
-    time in its extended time field (0x5455), which the DOS date lacks."""
+    time in its extended time field (0x5455), which the DOS date lacks,
+    and root as the owner in its Unix field (0x7875), if it has one:
+    version 1, a uid and a gid each after its size."""
     with zipfile.ZipFile(package) as z:
         for info in z.infolist():
             extra, mtime = info.extra, None
@@ -80,6 +83,9 @@ def zipped(package, epoch):
                 size = int.from_bytes(extra[2:4], "little")
                 if tag == 0x5455 and size >= 5 and extra[4] & 1:
                     mtime = int.from_bytes(extra[5:9], "little")
+                if tag == 0x7875:
+                    check(extra[4:4 + size] == bytes([1, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0]),
+                          f"{package}: {info.filename} is owned by {extra[4:4 + size].hex()}")
                 extra = extra[4 + size:]
             entry(package, info.filename, info.external_attr >> 16, mtime, epoch)
 
