@@ -25,3 +25,6 @@ if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     set(ENV{SOURCE_DATE_EPOCH} ${CPACK_ADAGIFER_RELEASE_EPOCH})
   endif()
 endif()
+# A ZIP's DOS date and time are local time: the packages' are UTC's,
+# wherever they are built.
+set(ENV{TZ} UTC0)
