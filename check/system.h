@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // What adagifer-check asks of the system beyond the picker's file access:
 // its arguments, its output, the identity of its input and a scratch
-// file. One source per system: check/system_posix.cpp, win32/checksystem.cpp.
+// file. One source per system: check/system_posix.cpp, check/system_win32.cpp.
 #pragma once
 
 #include <cstdio>

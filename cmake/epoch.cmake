@@ -1,12 +1,61 @@
 # SPDX-License-Identifier: ISC
-# Read by cpack before it packs. The packages' files take the time of the
-# sources' last commit, so that two builds of one commit are the same
-# bytes, or of the release's noon where the sources are no checkout (an
-# unpacked archive); SOURCE_DATE_EPOCH, where it is set and not empty,
-# names the time instead. git looks for a repository in the folders
-# above as well: one found there, whose top is not the sources' own, is
-# another project's.
-if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+# The packages' dates. The build includes it for the date arithmetic;
+# cpack reads it again before it packs (CPACK_PROJECT_CONFIG_FILE), and
+# then the packages' files take the time of the sources' last commit, so
+# that two builds of one commit are the same bytes, or of the release's
+# noon where the sources are no checkout (an unpacked archive);
+# SOURCE_DATE_EPOCH, where it is set and not empty, names the time instead.
+# git looks for a repository in the folders above as well: one found
+# there, whose top is not the sources' own, is another project's. A ZIP's
+# DOS date and time are local time: the packages' are UTC's, wherever
+# they are built.
+
+# The day of the ISO date iso as Debian's changelog writes it, at noon
+# UTC. The weekday counts from a Sunday, January and February taken as
+# the last months of the year before.
+function(debiandate out iso)
+  if(NOT iso MATCHES "^([0-9][0-9][0-9][0-9])-([01][0-9])-([0-3][0-9])$")
+    message(FATAL_ERROR "${iso}: not a date written YYYY-MM-DD")
+  endif()
+  set(day ${CMAKE_MATCH_3})
+  math(EXPR month "${CMAKE_MATCH_2} - 1")
+  set(year ${CMAKE_MATCH_1})
+  if(month LESS 2)
+    math(EXPR year "${year} - 1")
+  endif()
+  set(shifts 0 3 2 5 0 3 5 1 4 6 2 4)
+  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET shifts ${month} shift)
+  math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${shift} + ${day}) % 7")
+  list(GET weekdays ${weekday} weekday)
+  list(GET months ${month} month)
+  set(${out} "${weekday}, ${day} ${month} ${CMAKE_MATCH_1} 12:00:00 +0000" PARENT_SCOPE)
+endfunction()
+# Seconds from 1970-01-01 to noon UTC of the ISO date iso: the days are
+# counted in eras of 400 years from a March 1st, so that a leap day ends
+# its year.
+function(noonepoch out iso)
+  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" iso "${iso}")
+  math(EXPR month "${CMAKE_MATCH_2} + 0")
+  math(EXPR day "${CMAKE_MATCH_3} + 0")
+  set(year ${CMAKE_MATCH_1})
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+    math(EXPR month "${month} + 9")
+  else()
+    math(EXPR month "${month} - 3")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR yoe "${year} - ${era} * 400")
+  math(EXPR doy "(153 * ${month} + 2) / 5 + ${day} - 1")
+  math(EXPR days "${era} * 146097 + ${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy} - 719468")
+  math(EXPR seconds "${days} * 86400 + 43200")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+get_property(role GLOBAL PROPERTY CMAKE_ROLE)
+if(role STREQUAL CPACK AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   execute_process(COMMAND git -C ${CPACK_ADAGIFER_SOURCE} rev-parse --show-toplevel
                   OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE failed ERROR_QUIET)
@@ -25,6 +74,6 @@ if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     set(ENV{SOURCE_DATE_EPOCH} ${CPACK_ADAGIFER_RELEASE_EPOCH})
   endif()
 endif()
-# A ZIP's DOS date and time are local time: the packages' are UTC's,
-# wherever they are built.
-set(ENV{TZ} UTC0)
+if(role STREQUAL CPACK)
+  set(ENV{TZ} UTC0)
+endif()

@@ -14,8 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # without the target's dynamic loader and libraries.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# qemu's user-mode emulators are named for the triplet's machine.
+# qemu's user-mode emulators are named for the triplet's machine, every
+# 32-bit x86 one i386.
 string(REGEX REPLACE "-.*" "" machine ${ADAGIFER_TARGET})
+string(REGEX REPLACE "^i[3-6]86$" i386 machine ${machine})
 find_program(ADAGIFER_QEMU qemu-${machine}-static)
 if(ADAGIFER_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ADAGIFER_QEMU})

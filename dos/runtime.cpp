@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // What a freestanding program still links against: the byte routines the
-// compiler calls on its own, the 64-bit remainder, and the one library hook
-// that std::string_view::substr names.
+// compiler calls on its own, the 64-bit remainder, and abort, which the
+// libstdc++ hooks (src/cxxhooks.cpp) end in.
 #include <cstddef>
 #include <cstdint>
 
@@ -63,16 +63,11 @@ std::int64_t __moddi3(std::int64_t n, std::int64_t d)
 	std::uint64_t r = remainder(magnitude(n), magnitude(d));
 	return static_cast<std::int64_t>(n < 0 ? 0 - r : r);
 }
-}
 
-// NOLINTNEXTLINE(cert-dcl58-cpp): the library's hook lives in std.
-namespace std {
-// substr past the end: the core never asks for it; end the run with 255.
-// The name and the signature are the library's.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cert-dcl50-cpp)
-[[noreturn]] void __throw_out_of_range_fmt(const char *, ...)
+// Ends the run with status 255: DOS has no signals.
+[[noreturn]] void abort()
 {
 	asm volatile("movw $0x4cff, %ax\n\tint $0x21");
 	__builtin_unreachable();
 }
-} // namespace std
+}

@@ -2,9 +2,9 @@
 // The data file's path, from any program path at all, with either rule for
 // separators (an odd first byte chooses DOS's and Windows', an even one
 // POSIX's), against what the rule must give: the program path up to some
-// byte, then ".DAT"; what is dropped is either nothing, where no "." of
-// the path is left without a separator after it, or one "." and the
-// bytes after it, none of them a "." or a separator.
+// byte, then ".DAT"; what is dropped is the file name's extension, from
+// its last "." on, or nothing where the name has no "." or only dots
+// before its last. The file name is what follows the last separator.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -27,17 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	if (!program.starts_with(kept))
 		abort();
 	std::string_view dropped = program.substr(kept.size());
-	bool separated = true; // every "." so far has a separator after it
-	for (char c : program) {
-		if (c == '.')
-			separated = false;
-		else if (separators.find(c) != std::string_view::npos)
-			separated = true;
-	}
-	if (dropped.empty() ? !separated
-	                    : dropped[0] != '.' ||
-	                              dropped.substr(1).find_first_of(separators) != std::string_view::npos ||
-	                              dropped.substr(1).find('.') != std::string_view::npos)
+	std::size_t name = 0;
+	for (std::size_t i = 0; i < program.size(); ++i)
+		if (separators.find(program[i]) != std::string_view::npos)
+			name = i + 1;
+	std::string_view file = program.substr(name);
+	std::size_t dot = file.rfind('.');
+	bool extended = dot != std::string_view::npos &&
+	                file.substr(0, dot).find_first_not_of('.') != std::string_view::npos;
+	if (dropped != (extended ? file.substr(dot) : std::string_view{}))
 		abort();
 	return 0;
 }

@@ -23,8 +23,7 @@ foreach(dir ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
   endif()
 endforeach()
 
-target_sources(adagifer PRIVATE src/entry.cpp src/offset.cpp src/platform_posix.cpp
-                                musl/runtime.cpp)
+target_sources(adagifer PRIVATE ${core} ${platform} src/cxxhooks.cpp)
 target_include_directories(adagifer PRIVATE src)
 target_link_libraries(adagifer PRIVATE warnings)
 target_compile_options(adagifer PRIVATE -specs=${ADAGIFER_MUSL_SPECS} ${cxxheaders}

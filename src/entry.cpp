@@ -6,14 +6,20 @@
 std::string_view datastem(std::string_view program, std::string_view separators)
 {
 	// Back from the end over the file name only: folders may have dots of
-	// their own. One plain pass, as the path is read at every run.
+	// their own. One plain pass, as the path is read at every run. Where
+	// the name starts with no "." met, or only dots before its last, it
+	// has no extension: ".hidden" and "..x" are whole names.
+	std::size_t dot = 0; // just past the name's last ".", 0 before it is met
 	for (std::size_t at = program.size(); at > 0; --at) {
 		char c = program[at - 1];
-		if (c == '.')
-			return program.substr(0, at - 1);
 		for (std::size_t i = 0; i < separators.size(); ++i)
 			if (c == separators[i])
 				return program;
+		if (c == '.') {
+			if (dot == 0)
+				dot = at;
+		} else if (dot != 0)
+			return program.substr(0, dot - 1);
 	}
 	return program;
 }

@@ -20,7 +20,8 @@ constexpr std::string_view dataextension = ".DAT";
 
 // The program's path up to its file name's extension, the "." excluded;
 // all of program where the name has none. A file name begins after the
-// last byte of program that is one of separators.
+// last byte of program that is one of separators; its extension begins
+// at its last ".", unless only dots come before that one (".hidden").
 std::string_view datastem(std::string_view program, std::string_view separators);
 
 // Writes stem and dataextension, zero-terminated, into datafile: the data file's

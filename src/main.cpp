@@ -30,11 +30,7 @@ int main(int, char **argv)
 
 	seed(static_cast<std::uint16_t>(clockseconds()));
 	std::int64_t length = filesize(handle);
-	if (length < 0)
-		return fail("Can't read from data file ", stem);
-	std::int64_t offset = drawoffset(length);
-
-	if (fillwindow(handle, offset, buffer) < 0)
+	if (length < 0 || fillwindow(handle, drawoffset(length), buffer) < 0)
 		return fail("Can't read from data file ", stem);
 	std::string_view outstring = cutentry(buffer).outstring;
 

@@ -89,7 +89,13 @@ std::int64_t clockseconds()
 	// One system call. The C library's route through the vDSO faults in
 	// the vDSO's pages, and musl's looks the clock up in it first: that
 	// costs a run more than the call does.
-	return syscall(SYS_time, nullptr);
+	// The time is read where the call stores it: its return value, passed
+	// on by syscall(), would take the last 4095 seconds of 1969 for
+	// errors. The kernel's count is a long: on 32-bit systems it wraps in
+	// 2038, its low 16 bits, the seed, still right.
+	long now = 0;
+	syscall(SYS_time, &now);
+	return now;
 #else
 	return std::time(nullptr);
 #endif

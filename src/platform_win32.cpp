@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include "console.h"
+#include "handles.h"
 
 #include <cerrno>
 #include <ctime>
@@ -41,10 +42,7 @@ int openfile(const char *path)
 	HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 	                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (h == INVALID_HANDLE_VALUE) {
-		DWORD why = GetLastError();
-		errno = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ENOENT
-		        : why == ERROR_ACCESS_DENIED || why == ERROR_SHARING_VIOLATION ? EACCES
-		                                                                     : EIO;
+		errno = errnofor(GetLastError());
 		return -1;
 	}
 	int handle = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
@@ -56,14 +54,6 @@ int openfile(const char *path)
 void closefile(int handle)
 {
 	_close(handle);
-}
-
-static HANDLE systemhandle(int handle)
-{
-	if (handle < 0)
-		return INVALID_HANDLE_VALUE;
-	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
-	return reinterpret_cast<HANDLE>(_get_osfhandle(handle));
 }
 
 std::int64_t filesize(int handle)
@@ -83,9 +73,10 @@ long readat(int handle, std::int64_t offset, std::span<char> into)
 	DWORD got = 0;
 	if (ReadFile(systemhandle(handle), into.data(), static_cast<DWORD>(into.size()), &got, &at))
 		return static_cast<long>(got);
-	if (GetLastError() == ERROR_HANDLE_EOF)
+	DWORD why = GetLastError();
+	if (why == ERROR_HANDLE_EOF)
 		return 0;
-	errno = EIO;
+	errno = errnofor(why);
 	return -1;
 }
 
@@ -110,11 +101,5 @@ bool writeout(std::string_view text)
 	// Elsewhere, and for what is not UTF-8, standard output is a text
 	// stream: the C runtime turns each LF into CR LF on the way out, and
 	// changes nothing else.
-	while (!text.empty()) {
-		int n = _write(1, text.data(), static_cast<unsigned>(text.size()));
-		if (n <= 0)
-			return false;
-		text.remove_prefix(static_cast<std::size_t>(n));
-	}
-	return true;
+	return writebytes(1, text);
 }

@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: ISC
 """The shipped collection is fair: by adagifer-check's own count of the
 65,536 seeds, no entry is printed cut short, the most printed entry is
-printed at most twice as often as the least, and the README gives those
-two counts as they are.
+printed at most twice as often as the least, and the README gives the
+entries' number, their lengths and those counts as they are. Every entry
+reads the same on any console: printable ASCII, lines ending in LF with
+no blank before it and none empty, and no entry twice, whatever its case,
+spacing or punctuation.
 
 usage: collection_test.py ADAGIFER-CHECK COLLECTION README"""
 
@@ -14,6 +17,13 @@ import sys
 from tally import check, finish
 
 checker, collection, readme = sys.argv[1:4]
+entries = open(collection, "rb").read().split(b"#")[1:]
+odd = [entry for entry in entries if not re.fullmatch(rb"([ -~]*[!-~]\n)+", entry)]
+check(odd == [], f"entries a console shows otherwise: {odd}")
+words = [b" ".join(re.findall(rb"[a-z']+", entry.split(b"\n")[0].lower())).decode()
+         for entry in entries]
+check(len(set(words)) == len(words),
+      "entries given twice: " + ", ".join(sorted({w for w in words if words.count(w) > 1})))
 table = subprocess.run([checker, "--table", collection], capture_output=True, text=True,
                        check=True).stdout.splitlines()
 header = table[0].split("\t")
@@ -27,10 +37,16 @@ least, most = min(counts), max(counts)
 check(most <= 2 * least, f"the most printed entry is printed by {most} seeds, "
                          f"the least by {least}: more than twice as often")
 
-said = re.search(r"printed\s+by\s+([\d,]+)\s+to\s+([\d,]+)\s+of\s+the\s+65,536\s+seeds",
-                 open(readme, encoding="utf-8").read())
+# The README's sentence, its numbers in the order it gives them.
+said = re.search(r"its\s+(\d+)\s+entries\s+are\s+(\d+)\s+to\s+(\d+)\s+bytes\s+long.*?"
+                 r"printed\s+by\s+([\d,]+)\s+to\s+([\d,]+)\s+of\s+the\s+65,536\s+seeds\s+"
+                 r"\(1\s+run\s+in\s+([\d,]+)\s+to\s+1\s+in\s+([\d,]+)\):.*?"
+                 r"comes\s+up\s+([\d.]+)\s+times", open(readme, encoding="utf-8").read(), re.S)
 check(said is not None, "the README does not say how often the shipped entries are printed")
 if said:
-    check((int(said[1].replace(",", "")), int(said[2].replace(",", ""))) == (least, most),
-          f"the README says {said[1]} to {said[2]} seeds, the check counts {least} to {most}")
+    lengths = [int(row[header.index("bytes")]) for row in rows]
+    counted = [len(rows), min(lengths), max(lengths), least, most,
+               round(65536 / least), round(65536 / most), f"{most / least:.1f}"]
+    given = [int(n.replace(",", "")) for n in said.groups()[:7]] + [said[8]]
+    check(given == counted, f"the README says {given}, the check counts {counted}")
 finish("collection")

@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: ISC
 """The builds for other machines against the build for this one, on the
 same data files: random ones of every size from 1 byte to 300 KB, with
-zero bytes, "#" at either end or at neither, one "#" or none. Each file
-is run by every build within one second, so that all are seeded alike,
-and each must print what the first build prints, with the same status;
-adagifer-check --table, which has no clock, must print the same table.
+zero bytes, "#" at either end or at neither, one "#" or none, and a
+sparse one of 5 GiB with entries past 4 GiB, which a 32-bit length or
+position would lose. Each file is run by every build within one second,
+so that all are seeded alike, and each must print what the first build
+prints, with the same status; adagifer-check --table, which has no
+clock, must print the same table.
 
 usage: crossbuilds.py [--files N] [--tables N] BUILD [BUILD=EMULATOR]...
 
@@ -51,6 +53,62 @@ def datafile(rng, size):
     return bytes(out)
 
 
+def drawn(seed, length):
+    """The offset a run seeded with seed draws in a file of length bytes."""
+    state, value = seed, 0
+    for _ in range(2):
+        state = (state * 22695477 + 1) % 2**32
+        value = value * 32767 + (state >> 16) % 32768 % 32767
+    return value % length
+
+
+def sparse(path):
+    """Makes path a sparse file of 5 GiB and a little: an entry at each
+    offset the next minutes' runs draw, entries past 4 GiB, and a last
+    one that wraps to the file's start."""
+    length = (5 << 30) + 12345
+    with open(path, "wb") as f:
+        f.write(b"head")
+        f.truncate(length)
+        now = int(time.time())
+        for t in range(now - 10, now + 600):
+            offset = drawn(t % 65536, length)
+            f.seek(offset)
+            f.write(b"#E%d#" % offset)
+        for i in range(4):
+            f.seek((4 << 30) + i * (1 << 20))
+            f.write(b"#past %d\n" % i)
+        f.seek(length - 5)
+        f.write(b"#tail")
+    return length
+
+
+def runall(programs, data, table):
+    """Every build's status, output and error text for data, all in one
+    second, and its adagifer-check --table where table is true."""
+    for _ in range(10):
+        # A program's clock may lag this one by a tick: start clear
+        # of a second's edges, so that it is the same second for all.
+        now = time.time()
+        if not 0.02 < now % 1 < 0.7:
+            time.sleep(1.02 - now % 1)
+        before = int(time.time())
+        runs = [subprocess.run(run, capture_output=True, cwd="/", check=False)
+                for run, _ in programs]
+        if int(time.time()) == before:
+            break
+    else:
+        sys.exit("the clock never held still for the runs")
+    seen = [(r.returncode, r.stdout, r.stderr) for r in runs]
+    if table:
+        # The tables side by side: they have no clock to share.
+        checks = [subprocess.Popen(check + [data], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+                  for _, check in programs]
+        seen = [s + (c.communicate()[0],) for s, c in zip(seen, checks)]
+    return seen
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--files", type=int, default=120)
@@ -83,35 +141,25 @@ def main():
             programs.append((emulator + [os.path.join(own, "adagifer")],
                              emulator + [os.path.join(folder, "adagifer-check"), "--table"]))
 
-        for n in range(args.files):
-            size = n if n < 2 else int(300_000 ** rng.random())
-            file = datafile(rng, size)
-            with open(data, "wb") as f:
-                f.write(file)
-            for _ in range(10):
-                # A program's clock may lag this one by a tick: start clear
-                # of a second's edges, so that it is the same second for all.
-                now = time.time()
-                if not 0.02 < now % 1 < 0.7:
-                    time.sleep(1.02 - now % 1)
-                before = int(time.time())
-                runs = [subprocess.run(run, capture_output=True, cwd="/", check=False)
-                        for run, _ in programs]
-                if int(time.time()) == before:
-                    break
-            else:
-                sys.exit("the clock never held still for the runs")
-            seen = [(r.returncode, r.stdout, r.stderr) for r in runs]
-            if n < args.tables:
-                seen = [s + (subprocess.run(check + [data], capture_output=True,
-                                            check=False).stdout,)
-                        for s, (_, check) in zip(seen, programs)]
+        def differences(what, seen):
+            found = 0
             for (folder, _), other in zip(builds[1:], seen[1:]):
                 if other != seen[0]:
-                    failures += 1
-                    print(f"file {n} ({size} bytes): {folder} differs from {builds[0][0]}:"
+                    found += 1
+                    print(f"{what}: {folder} differs from {builds[0][0]}:"
                           f" {other!r:.300} against {seen[0]!r:.300}")
-    print(f"{args.files} files, {args.tables} tables: {failures} differences")
+            return found
+
+        for n in range(args.files):
+            size = n if n < 2 else int(300_000 ** rng.random())
+            with open(data, "wb") as f:
+                f.write(datafile(rng, size))
+            failures += differences(f"file {n} ({size} bytes)",
+                                    runall(programs, data, n < args.tables))
+        size = sparse(data)
+        failures += differences(f"sparse file ({size} bytes)", runall(programs, data, True))
+        os.remove(data)
+    print(f"{args.files} files and a sparse one, {args.tables + 1} tables: {failures} differences")
     sys.exit(1 if failures else 0)
 
 

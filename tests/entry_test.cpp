@@ -80,6 +80,13 @@ TEST(DataPath, ReplacesTheFileNamesExtension)
 		{"/opt/a.b/tool", "/opt/a.b/tool.DAT", "/opt/a.b/tool.DAT"},
 		{"adagifer", "adagifer.DAT", "adagifer.DAT"},
 		{"proverbs.", "proverbs.DAT", "proverbs.DAT"},
+		// Dots that start the name start no extension.
+		{".hidden", ".hidden.DAT", ".hidden.DAT"},
+		{"/home/u.v/.hidden", "/home/u.v/.hidden.DAT", "/home/u.v/.hidden.DAT"},
+		{"bin/.hidden.old", "bin/.hidden.DAT", "bin/.hidden.DAT"},
+		{"a.b/..x", "a.b/..x.DAT", "a.b/..x.DAT"},
+		{"a.b/x..y", "a.b/x..DAT", "a.b/x..DAT"},
+		{"C:\\V1.5\\.rc", "C:\\V1.5\\.rc.DAT", "C:\\V1.5\\.DAT"},
 		{"", ".DAT", ".DAT"},
 		{"/" + deep + "/x.y/adagifer", "/" + deep + "/x.y/adagifer.DAT",
 		 "/" + deep + "/x.y/adagifer.DAT"},
@@ -152,8 +159,8 @@ TEST(Entry, NeighboursAtTheWindowsSize)
 	for (std::size_t together : {4095u, 4096u}) {
 		std::string second(together - 2000, 'b');
 		second.back() = 'z';
-		std::string file = "#" + std::string(2000, 'a') + "#" + second +
-		                   "#" + std::string(5000, 'c') + "#tail";
+		std::string file = std::string("#").append(2000, 'a').append("#").append(second);
+		file.append("#").append(5000, 'c').append("#tail");
 		std::string printed = pick(file, 1);
 		if (together == 4095)
 			EXPECT_EQ(printed, second);
@@ -184,6 +191,18 @@ TEST(Entry, ZeroBytesEndTheWindowsText)
 	};
 	for (auto c : cases)
 		EXPECT_EQ(pick(file, c.offset), c.printed) << "at " << c.offset;
+}
+
+// "\xa3" of "£" and "\x80" of "À" are "#" and zero in their low seven
+// bits: both are text of the entry, at every offset.
+TEST(Entry, BytesAboveSevenBitsAreText)
+{
+	const std::string file = "#price \xc2\xa3" "5\n#\xc3\x80 la carte\n#\xc2\xa3\xc3\x80\n";
+	File f = memfile(file);
+	for (std::size_t o = 0; o < file.size(); ++o)
+		EXPECT_EQ(pick(f.fd, static_cast<std::int64_t>(o)), ringentry(file, o)) << "at " << o;
+	EXPECT_EQ(pick(f.fd, 0), "price \xc2\xa3" "5\n");
+	EXPECT_EQ(pick(f.fd, 1), "\xc3\x80 la carte\n");
 }
 
 TEST(Entry, FewerThanTwoHashes)
@@ -243,6 +262,29 @@ TEST(Entry, FailedFirstReadIsReported)
 	EXPECT_EQ(fillwindow(folder, 0, buffer), -1);
 	close(folder);
 #endif
+}
+
+// Offsets and lengths past 4 GiB, in a sparse file of 5 GiB: a file
+// position or length cut to 32 bits would read zero bytes, or wrap early.
+TEST(Entry, OffsetsPastFourGiB)
+{
+	constexpr std::int64_t length = (std::int64_t{5} << 30) + 100;
+	constexpr std::int64_t high = (std::int64_t{4} << 30) + 1000;
+	File f = memfile("head#one#");
+	closefile(f.fd);
+	std::filesystem::resize_file(f.path, static_cast<std::uintmax_t>(length));
+	{
+		std::ofstream file(f.path, std::ios::binary | std::ios::in | std::ios::out);
+		file.seekp(high).write("#high#", 6);
+		file.seekp(length - 5).write("#tail", 5);
+	}
+	f.fd = openfile(f.path.string().c_str());
+	ASSERT_GE(f.fd, 0);
+	EXPECT_EQ(filesize(f.fd), length);
+	EXPECT_EQ(pick(f.fd, high), "high");
+	EXPECT_EQ(pick(f.fd, high + 1), "");
+	EXPECT_EQ(pick(f.fd, length - 5), "tailhead");
+	EXPECT_EQ(pick(f.fd, length - 1), "one");
 }
 
 } // namespace

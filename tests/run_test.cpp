@@ -46,6 +46,20 @@ TEST_F(Run, FindsItsDataFileWhateverArgvZeroSays)
 	}
 }
 
+// A name that begins with its only dot has no extension: ".hidden"
+// reads ".hidden.DAT", never the ".DAT" beside it.
+TEST_F(Run, AHiddenNameKeepsItsDot)
+{
+	fs::copy_file(bin / "adagifer", bin / ".hidden");
+	spit(bin / ".DAT", collection("nameless"));
+	std::string program = (bin / ".hidden").string();
+	EXPECT_EQ(run({.program = program}).out, "Can't open data file " + program + ".DAT");
+	std::string data = collection("hidden");
+	spit(bin / ".hidden.DAT", data);
+	expectentry({.program = program}, data);
+	expectentry({.program = ".hidden", .path = bin.string()}, data);
+}
+
 TEST_F(Run, PathsFarPastTheOldLimit)
 {
 	fs::path deep = bin;

@@ -74,7 +74,8 @@ with open(os.path.join(os.path.dirname(readme), "packaging", "README.txt")) as f
 # prints a proverb for them: PowerShell's parameters by any prefix it
 # takes, after -, -- or /, in any case; the values of those that take one
 # are values, whatever they look like; a command or script ends the
-# parameters, and prints nothing unless -NoExit came before it.
+# parameters, and prints nothing unless -NoExit came before it; of
+# -NonInteractive and -Interactive, the last given holds.
 commandlines = [
     ([], True), (["-NoLogo"], True), (["-nologo"], True), (["-NoProfile", "-NoLogo"], True),
     (["-Login"], True), (["-l"], True), (["-Interactive"], True), (["-i"], True),
@@ -98,10 +99,14 @@ commandlines = [
     (["-NoExit", "-EncodedCommand", "ZQBjAGgAbwA="], True),
     (["-NoExit", "-Command", "x", "-NonInteractive"], True),
     (["-ExecutionPolicy", "Bypass", "-NoExit", "-Command", "x"], True),
+    (["-NonInteractive", "-Interactive"], True), (["-noni", "-i"], True),
+    (["-noni", "-in", "-NoLogo"], True), (["-noni", "-if", "XML", "-i"], True),
     (["-NonInteractive"], False), (["-noni"], False), (["-nonin"], False),
     (["/noninteractive"], False), (["--NonInteractive"], False),
     (["-NoLogo", "-NonInteractive"], False), (["-NoExit", "-NonInteractive"], False),
     (["-NonInteractive", "-NoExit"], False), (["-ExecutionPolicy", "Bypass", "-NonInteractive"], False),
+    (["-i", "-noni"], False), (["-noni", "-i", "-noni"], False), (["-noni", "-wd", "-i"], False),
+    (["-noni", "-inp", "Text"], False), (["-noni", "-c", "-i"], False), (["-noni", "-i", "x.ps1"], False),
     (["-Command", "Get-Date"], False), (["-c", "Get-Date"], False), (["-co", "x"], False),
     (["-com", "x"], False), (["-comma", "x"], False), (["/c", "x"], False),
     (["--command", "x"], False), (["-COMMAND", "x"], False), (["-Command", "-"], False),

@@ -4,6 +4,8 @@
 // for a file of 4 GiB than for one of 1 KB; call by call, exactly the
 // calls listed for its C library.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string_view>
@@ -148,6 +150,42 @@ TEST_F(Syscalls, ExactlyTheCallsOfItsCLibrary)
 	EXPECT_EQ(fixed(traced("1 KiB").names, wrapped), wrapped);
 	plantsparse(bin / "adagifer.DAT", (std::int64_t{4} << 30) + 12345);
 	EXPECT_EQ(fixed(traced("4 GiB").names, whole), whole);
+}
+
+// Every second of 1969's last 4095 seeds the run with its own low 16
+// bits: the kernel's time, made up here, is both what the call returns
+// and what it stores, and none of it is a failure.
+TEST_F(Syscalls, TheLastSecondsOf1969SeedAsTheyStand)
+{
+	std::string data = collection("clock");
+	spit(bin / "adagifer.DAT", data);
+	auto printed = [&](long seconds) {
+		return ringentry(data, static_cast<std::size_t>(drawnoffset(
+		                               static_cast<std::uint16_t>(seconds),
+		                               static_cast<std::int64_t>(data.size()))));
+	};
+	for (long seconds : {-4095L, -2L, -1L, 1766577600L}) {
+		// strace writes the stored time byte by byte, as memory holds it.
+		unsigned char stored[sizeof seconds];
+		std::memcpy(stored, &seconds, sizeof seconds);
+		std::string hex;
+		for (unsigned char b : stored) {
+			char digits[3];
+			std::snprintf(digits, sizeof digits, "%02x", b);
+			hex += digits;
+		}
+		std::string inject = "inject=time:retval=" +
+		                     std::to_string(static_cast<unsigned long>(seconds)) +
+		                     ":poke_exit=@arg1=" + hex;
+		Result r = run({.program = STRACE,
+		                .args = {"-qq", "-o", "/dev/null", "-e", "trace=time", "-e", inject,
+		                         (bin / "adagifer").string()}});
+		EXPECT_EQ(r.out, printed(seconds)) << seconds;
+		EXPECT_EQ(r.status, 0) << seconds;
+	}
+	// Read as a failure, these seconds would all print the entry of -1's.
+	EXPECT_NE(printed(-4095), printed(-1));
+	EXPECT_NE(printed(-2), printed(-1));
 }
 
 } // namespace

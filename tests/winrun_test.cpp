@@ -307,6 +307,31 @@ TEST_F(WinRun, TheCheckOpensNamesOutsideAscii)
 	EXPECT_EQ(r.status, 2);
 }
 
+// Why a file cannot be opened: the system's error in the C library's
+// words.
+TEST_F(WinRun, TheCheckSaysWhyAFileCannotBeOpened)
+{
+	struct Case {
+		fs::path path;
+		std::string why;
+	};
+	fs::create_directories(root / "folder.DAT");
+	const Case cases[] = {
+		{root / "missing.DAT", "No such file or directory"},
+		{root / "no" / "such" / "folder.DAT", "No such file or directory"},
+		// A name no file can have is no file either.
+		{root / "what?.DAT", "No such file or directory"},
+		{root / "folder.DAT", "Permission denied"},
+	};
+	fs::path check = native(ADAGIFER_CHECK);
+	for (const Case &c : cases) {
+		Result r = run(check, quoted(c.path));
+		EXPECT_EQ(r.err, "adagifer-check: " + utf8(c.path) + ": cannot-open: cannot be opened: " +
+		                         c.why + "\n");
+		EXPECT_EQ(r.status, 2);
+	}
+}
+
 // --fix writes nothing over its input, whatever name or link standard
 // output reaches it by.
 TEST_F(WinRun, TheCheckFixesNoFileOntoItself)

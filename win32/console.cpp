@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "console.h"
 
-#include <io.h>
-#include <windows.h>
+#include "handles.h"
 
 std::size_t widen(std::string_view &text, std::span<wchar_t> into)
 {
@@ -28,12 +27,6 @@ std::size_t widen(std::string_view &text, std::span<wchar_t> into)
 		text.remove_prefix(length);
 	}
 	return n;
-}
-
-static HANDLE systemhandle(int fd)
-{
-	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
-	return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
 bool isconsole(int fd)

@@ -4,6 +4,7 @@
 #include "system.h"
 
 #include "console.h"
+#include "handles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,45 +36,6 @@ std::wstring widened(const char *text)
 	std::wstring s(static_cast<std::size_t>(size - 1), L'\0');
 	MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, s.data(), size);
 	return s;
-}
-
-// The C library's errno for the system's error code.
-int errnofor(DWORD error)
-{
-	switch (error) {
-	case ERROR_FILE_NOT_FOUND:
-	case ERROR_PATH_NOT_FOUND:
-	case ERROR_INVALID_NAME:
-		return ENOENT;
-	case ERROR_ACCESS_DENIED:
-	case ERROR_SHARING_VIOLATION:
-		return EACCES;
-	case ERROR_DISK_FULL:
-	case ERROR_HANDLE_DISK_FULL:
-		return ENOSPC;
-	default:
-		return EIO;
-	}
-}
-
-HANDLE systemhandle(int fd)
-{
-	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
-	return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
-// Writes all of text to the descriptor as bytes: false when it cannot.
-bool writebytes(int fd, std::string_view text)
-{
-	while (!text.empty()) {
-		// At most a gigabyte a call, which the C runtime takes in one.
-		auto size = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30));
-		int n = _write(fd, text.data(), size);
-		if (n <= 0)
-			return false;
-		text.remove_prefix(static_cast<std::size_t>(n));
-	}
-	return true;
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
+"""HACKING.md held to the tree it maps. Its rules, on the text in
+backticks:
+
+- a file: a name without blanks that holds a "/" or ends in a source's
+  extension. With a "/" it is a path from the top of the tree (ending in
+  "/", a folder that holds files); without, a file of that name anywhere
+  in it. "*" matches as in the shell; a name holding NAME is a pattern
+  for a new file and is not looked for;
+- a function: names in backticks followed by "in" or "(" and files in
+  backticks ("`seed`, `draw` in `src/offset.cpp`"): each name is defined
+  or declared in one of those files;
+- a step of CI: a row of the table under "Every check CI runs", its
+  first cell a step's name as `.ci/run` gives it to `step`, each command
+  in backticks in its second cell one that the step runs (in its own
+  lines or in a function of the script that it calls). Every step of
+  `.ci/run` has its row.
+
+Each failure names HACKING.md's line and what it claims.
+
+usage: hacking_test.py SOURCE"""
+
+import fnmatch
+import os
+import re
+import sys
+
+from tally import check, finish
+
+extensions = ("cpp", "h", "py", "cmake", "md", "json", "txt", "S", "ld", "c")
+filelike = re.compile(r"[\w.*-]+\.(?:" + "|".join(extensions) + r")$")
+ident = r"`([A-Za-z_]\w*)`"
+fileref = r"`([^`\s]+)`"
+separator = r"(?:\s*,\s*|\s+and\s+|\s*/\s*)"
+functions = re.compile(ident + r"(?:" + separator + ident + r")*" + r"(?:\s+in\s+|\s*\(\s*)" +
+                       fileref + r"(?:" + separator + fileref + r")*")
+
+
+def isfile(token):
+    """Whether a text in backticks names a file of the tree."""
+    return (not re.search(r"\s", token) and not token.startswith("/") and
+            ("/" in token or filelike.match(token) is not None))
+
+
+def tree(root):
+    """The tree's files, each by its path from the top, without the
+    folders of builds and of git."""
+    paths = []
+    for folder, dirs, files in os.walk(root):
+        dirs[:] = [d for d in dirs if not d.startswith((".git", "build"))]
+        top = os.path.relpath(folder, root)
+        paths += [os.path.normpath(os.path.join(top, f)) for f in files]
+    return paths
+
+
+def found(paths, token):
+    """The files of the tree that a file's name in HACKING.md stands for."""
+    if token.endswith("/"):
+        return [p for p in paths if p.startswith(token)]
+    if "/" in token:
+        return [p for p in paths if fnmatch.fnmatchcase(p, token)]
+    return [p for p in paths if fnmatch.fnmatchcase(os.path.basename(p), token)]
+
+
+def defines(path, name):
+    """Whether the source at path defines or declares name: a function, a
+    constant, a type, or in CMake a variable or function."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    if path.endswith((".cmake", "CMakeLists.txt")):
+        return re.search(r"\b(?:set|function|macro)\(\s*" + name + r"\b", text) is not None
+    head = r"(?:[\w:<>,*&]+[\s*&]+)+"
+    for line in text.splitlines():
+        line = line.strip()
+        if re.match(r"(?:return|if|while|for|else|case|switch)\b", line):
+            continue
+        if re.match(head + name + r"\s*[(=\[{;]", line):
+            return True
+    return False
+
+
+def lineof(text, at):
+    """The line number of the offset at in text."""
+    return text.count("\n", 0, at) + 1
+
+
+def checkfiles(paths, hacking):
+    """Every file HACKING.md names is in the tree."""
+    for m in re.finditer(r"`([^`\n]+)`", hacking):
+        token = m.group(1)
+        if isfile(token) and "NAME" not in token:
+            check(found(paths, token),
+                  f"HACKING.md:{lineof(hacking, m.start())}: `{token}` names no file of the tree")
+
+
+def checkfunctions(root, paths, hacking):
+    """Every function named before its file is defined in that file."""
+    for m in functions.finditer(hacking):
+        text = m.group(0)
+        names = [n for n in re.findall(r"`([^`]+)`", text) if not isfile(n)]
+        tokens = [t for t in re.findall(r"`([^`]+)`", text) if isfile(t)]
+        if any("NAME" in t for t in tokens):
+            continue
+        sources = [os.path.join(root, p) for t in tokens for p in found(paths, t)]
+        where = " / ".join(tokens)
+        for name in names:
+            check(any(defines(p, name) for p in sources),
+                  f"HACKING.md:{lineof(hacking, m.start())}: `{name}` is not defined in {where}")
+
+
+def steps(script):
+    """The steps of .ci/run, each name with the text it runs: its own
+    lines, whitespace and continued lines joined, with the bodies of the
+    script's functions that it calls."""
+    script = re.sub(r"\\\n", " ", script)
+    bodies = dict(re.findall(r"^(\w+)\(\) \{\n(.*?)^\}", script, re.M | re.S))
+    parts = re.split(r'^step "([^"]+)"\n', script, flags=re.M)
+    named = {}
+    for name, text in zip(parts[1::2], parts[2::2]):
+        for function, body in bodies.items():
+            if re.search(r"(?:^|[\s;&|(])" + function + r"\b", text, re.M):
+                text += "\n" + body
+        named[name] = " ".join(text.split())
+    return named
+
+
+def checksteps(hacking, script):
+    """Every step HACKING.md lists is one .ci/run runs, with the commands
+    written for it, and every step .ci/run runs is listed."""
+    ran = steps(script)
+    section = re.search(r"^## Every check CI runs\n(.*?)(?=^## |\Z)", hacking, re.M | re.S)
+    check(section is not None, "HACKING.md has no section \"Every check CI runs\"")
+    if section is None:
+        return
+    listed = set()
+    for m in re.finditer(r"^\|(.*)\|$", section.group(1), re.M):
+        cells = [c.strip() for c in m.group(1).split("|")]
+        if len(cells) < 2 or cells[0] in ("step", "") or set(cells[0]) <= set("-"):
+            continue
+        at = f"HACKING.md:{lineof(hacking, section.start(1) + m.start())}"
+        name = cells[0]
+        listed.add(name)
+        check(name in ran, f"{at}: the step \"{name}\" is not one that .ci/run runs")
+        for command in re.findall(r"`([^`]+)`", cells[1]):
+            check(name not in ran or " ".join(command.split()) in ran[name],
+                  f"{at}: the step \"{name}\" of .ci/run does not run `{command}`")
+    for name in ran:
+        check(name in listed, f"HACKING.md does not list the step \"{name}\" of .ci/run")
+
+
+def main():
+    root = sys.argv[1]
+    with open(os.path.join(root, "HACKING.md"), encoding="utf-8") as f:
+        hacking = f.read()
+    with open(os.path.join(root, ".ci", "run"), encoding="utf-8") as f:
+        script = f.read()
+    paths = tree(root)
+    checkfiles(paths, hacking)
+    checkfunctions(root, paths, hacking)
+    checksteps(hacking, script)
+    finish("hacking_test")
+
+
+main()

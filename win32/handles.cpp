@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: ISC
+#include "handles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <io.h>
+
+HANDLE systemhandle(int fd)
+{
+	if (fd < 0)
+		return INVALID_HANDLE_VALUE;
+	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
+	return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+int errnofor(DWORD error)
+{
+	switch (error) {
+	case ERROR_FILE_NOT_FOUND:
+	case ERROR_PATH_NOT_FOUND:
+	case ERROR_INVALID_NAME:
+		return ENOENT;
+	case ERROR_ACCESS_DENIED:
+	case ERROR_SHARING_VIOLATION:
+		return EACCES;
+	case ERROR_DISK_FULL:
+	case ERROR_HANDLE_DISK_FULL:
+		return ENOSPC;
+	default:
+		return EIO;
+	}
+}
+
+bool writebytes(int fd, std::string_view text)
+{
+	while (!text.empty()) {
+		// At most a gigabyte a call, which the C runtime takes in one.
+		auto size = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30));
+		int n = _write(fd, text.data(), size);
+		if (n <= 0)
+			return false;
+		text.remove_prefix(static_cast<std::size_t>(n));
+	}
+	return true;
+}

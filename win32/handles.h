@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: ISC
+// The C runtime's file descriptors as the system sees them, for both
+// programs: a descriptor's handle, the errno of a failed call, and
+// writes that go on until every byte is out.
+#pragma once
+
+#include <string_view>
+#include <windows.h>
+
+// The system's handle of the C runtime's descriptor fd, or
+// INVALID_HANDLE_VALUE when fd is none.
+HANDLE systemhandle(int fd);
+
+// The C library's errno for the system's error code, EIO for any error
+// that names no file, no permission and no room.
+int errnofor(DWORD error);
+
+// Writes all of text to fd through the C runtime, in the mode fd is in
+// (a text stream turns each LF into CR LF): false when it cannot, with
+// errno saying why where the runtime says it.
+bool writebytes(int fd, std::string_view text);
