@@ -6,9 +6,11 @@
 # noon where the sources are no checkout (an unpacked archive);
 # SOURCE_DATE_EPOCH, where it is set and not empty, names the time instead.
 # git looks for a repository in the folders above as well: one found
-# there, whose top is not the sources' own, is another project's. A ZIP's
-# DOS date and time are local time: the packages' are UTC's, wherever
-# they are built.
+# there, whose top is not the sources' own, is another project's; and it
+# refuses a checkout that another user owns, as root's cpack in a user's
+# build, unless told to trust it: whoever packs the sources has run their
+# build already. A ZIP's DOS date and time are local time: the packages'
+# are UTC's, wherever they are built.
 
 # The day of the ISO date iso as Debian's changelog writes it, at noon
 # UTC. The weekday counts from a Sunday, January and February taken as
@@ -56,7 +58,8 @@ endfunction()
 
 get_property(role GLOBAL PROPERTY CMAKE_ROLE)
 if(role STREQUAL CPACK AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  execute_process(COMMAND git -C ${CPACK_ADAGIFER_SOURCE} rev-parse --show-toplevel
+  set(git git -c safe.directory=* -C ${CPACK_ADAGIFER_SOURCE})
+  execute_process(COMMAND ${git} rev-parse --show-toplevel
                   OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE failed ERROR_QUIET)
   set(epoch)
@@ -64,7 +67,7 @@ if(role STREQUAL CPACK AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     file(REAL_PATH "${top}" top)
     file(REAL_PATH "${CPACK_ADAGIFER_SOURCE}" source)
     if(top STREQUAL source)
-      execute_process(COMMAND git -C ${CPACK_ADAGIFER_SOURCE} log -1 --format=%ct
+      execute_process(COMMAND ${git} log -1 --format=%ct
                       OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     endif()
   endif()
