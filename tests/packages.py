@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
-"""The packages' files held to their modes and their dates: every folder
-0755, every program 0755, every other file 0644, and every file, folder
-and link dated EPOCH, in each member of a .deb (the ar headers, the
-control and the data archives), in each entry of a ZIP (its extended
-time field; root its owner) and in each file of an .rpm (through rpm
-itself).
+"""The packages' files held to their modes, owners and dates: every folder
+0755, every program 0755, every other file 0644, root the owner of each,
+and every file, folder and link dated EPOCH, in each member of a .deb
+(the ar headers, the control and the data archives), in each entry of a
+ZIP (its extended time field and its Unix field) and in each file of an
+.rpm (through rpm itself).
 
 usage: packages.py EPOCH PACKAGE..."""
 
@@ -51,6 +51,9 @@ def tarball(package, data, epoch):
             kind = (stat.S_IFDIR if member.isdir() else stat.S_IFLNK if member.issym()
                     else stat.S_IFREG)
             entry(package, member.name, kind | member.mode, member.mtime, epoch)
+            check((member.uid, member.gid, member.uname, member.gname) == (0, 0, "root", "root"),
+                  f"{package}: {member.name} is owned by {member.uname}:{member.gname} "
+                  f"({member.uid}:{member.gid})")
 
 
 def deb(package, epoch):
@@ -65,6 +68,7 @@ def deb(package, epoch):
         name = header[:16].decode().strip()
         size = int(header[48:58])
         entry(package, name, int(header[40:48], 8), int(header[16:28]), epoch)
+        check(header[28:40].split() == [b"0", b"0"], f"{package}: {name} is owned by {header[28:40]}")
         if name.startswith(("control.tar", "data.tar")):
             tarball(f"{package} {name}", data[at + 60:at + 60 + size], epoch)
         at += 60 + size + size % 2
@@ -93,11 +97,13 @@ def zipped(package, epoch):
 def rpm(package, epoch):
     """An .rpm, as rpm reads it: each file's mode, date and name."""
     out = subprocess.run(["rpm", "-qp", "--queryformat",
-                          "[%{FILEMODES} %{FILEMTIMES} %{FILENAMES}\n]", package],
+                          "[%{FILEMODES} %{FILEMTIMES} %{FILEUSERNAME}:%{FILEGROUPNAME} "
+                          "%{FILENAMES}\n]", package],
                          capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
-        mode, mtime, name = line.split(" ", 2)
+        mode, mtime, owner, name = line.split(" ", 3)
         entry(package, name, int(mode) & 0xFFFF, int(mtime), epoch)
+        check(owner == "root:root", f"{package}: {name} is owned by {owner}")
 
 
 def main():
