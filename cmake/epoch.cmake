@@ -5,6 +5,12 @@
 # that two builds of one commit are the same bytes, or of the release's
 # noon where the sources are no checkout (an unpacked archive);
 # SOURCE_DATE_EPOCH, where it is set and not empty, names the time instead.
+# git looks for a repository in the folders above as well: one found
+# there, whose top is not the sources' own, is another project's; and it
+# refuses a checkout that another user owns, as root's cpack in a user's
+# build, unless told to trust it: whoever packs the sources has run their
+# build already. A ZIP's DOS date and time are local time: the packages'
+# are UTC's, wherever they are built.
 
 # The day of the ISO date iso as Debian's changelog writes it, at noon
 # UTC. The weekday counts from a Sunday, January and February taken as
@@ -52,12 +58,25 @@ endfunction()
 
 get_property(role GLOBAL PROPERTY CMAKE_ROLE)
 if(role STREQUAL CPACK AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  execute_process(COMMAND git -C ${CPACK_ADAGIFER_SOURCE} log -1 --format=%ct
-                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+  set(git git -c safe.directory=* -C ${CPACK_ADAGIFER_SOURCE})
+  execute_process(COMMAND ${git} rev-parse --show-toplevel
+                  OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE failed ERROR_QUIET)
-  if(NOT failed AND epoch MATCHES "^[0-9]+$")
+  set(epoch)
+  if(NOT failed)
+    file(REAL_PATH "${top}" top)
+    file(REAL_PATH "${CPACK_ADAGIFER_SOURCE}" source)
+    if(top STREQUAL source)
+      execute_process(COMMAND ${git} log -1 --format=%ct
+                      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+  endif()
+  if(epoch MATCHES "^[0-9]+$")
     set(ENV{SOURCE_DATE_EPOCH} ${epoch})
   else()
     set(ENV{SOURCE_DATE_EPOCH} ${CPACK_ADAGIFER_RELEASE_EPOCH})
   endif()
+endif()
+if(role STREQUAL CPACK)
+  set(ENV{TZ} UTC0)
 endif()

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
-"""The packages' files held to their modes and their dates: every folder
-0755, every program 0755, every other file 0644, and every file, folder
-and link dated EPOCH, in each member of a .deb (the ar headers, the
-control and the data archives), in each entry of a ZIP (its extended
-time field) and in each file of an .rpm (through rpm itself).
+"""The packages' files held to their modes, owners and dates: every folder
+0755, every program 0755, every other file 0644, root the owner of each,
+and every file, folder and link dated EPOCH, in each member of a .deb
+(the ar headers, the control and the data archives), in each entry of a
+ZIP (its extended time field and its Unix field) and in each file of an
+.rpm (through rpm itself).
 
 usage: packages.py EPOCH PACKAGE..."""
 
@@ -50,6 +51,9 @@ def tarball(package, data, epoch):
             kind = (stat.S_IFDIR if member.isdir() else stat.S_IFLNK if member.issym()
                     else stat.S_IFREG)
             entry(package, member.name, kind | member.mode, member.mtime, epoch)
+            check((member.uid, member.gid, member.uname, member.gname) == (0, 0, "root", "root"),
+                  f"{package}: {member.name} is owned by {member.uname}:{member.gname} "
+                  f"({member.uid}:{member.gid})")
 
 
 def deb(package, epoch):
@@ -64,6 +68,7 @@ def deb(package, epoch):
         name = header[:16].decode().strip()
         size = int(header[48:58])
         entry(package, name, int(header[40:48], 8), int(header[16:28]), epoch)
+        check(header[28:40].split() == [b"0", b"0"], f"{package}: {name} is owned by {header[28:40]}")
         if name.startswith(("control.tar", "data.tar")):
             tarball(f"{package} {name}", data[at + 60:at + 60 + size], epoch)
         at += 60 + size + size % 2
@@ -71,7 +76,9 @@ def deb(package, epoch):
 
 def zipped(package, epoch):
     """A ZIP: the Unix mode in each entry's external attributes, the
-    time in its extended time field (0x5455), which the DOS date lacks."""
+    time in its extended time field (0x5455), which the DOS date lacks,
+    and root as the owner in its Unix field (0x7875), if it has one:
+    version 1, a uid and a gid each after its size."""
     with zipfile.ZipFile(package) as z:
         for info in z.infolist():
             extra, mtime = info.extra, None
@@ -80,6 +87,9 @@ def zipped(package, epoch):
                 size = int.from_bytes(extra[2:4], "little")
                 if tag == 0x5455 and size >= 5 and extra[4] & 1:
                     mtime = int.from_bytes(extra[5:9], "little")
+                if tag == 0x7875:
+                    check(extra[4:4 + size] == bytes([1, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0]),
+                          f"{package}: {info.filename} is owned by {extra[4:4 + size].hex()}")
                 extra = extra[4 + size:]
             entry(package, info.filename, info.external_attr >> 16, mtime, epoch)
 
@@ -87,11 +97,13 @@ def zipped(package, epoch):
 def rpm(package, epoch):
     """An .rpm, as rpm reads it: each file's mode, date and name."""
     out = subprocess.run(["rpm", "-qp", "--queryformat",
-                          "[%{FILEMODES} %{FILEMTIMES} %{FILENAMES}\n]", package],
+                          "[%{FILEMODES} %{FILEMTIMES} %{FILEUSERNAME}:%{FILEGROUPNAME} "
+                          "%{FILENAMES}\n]", package],
                          capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
-        mode, mtime, name = line.split(" ", 2)
+        mode, mtime, owner, name = line.split(" ", 3)
         entry(package, name, int(mode) & 0xFFFF, int(mtime), epoch)
+        check(owner == "root:root", f"{package}: {name} is owned by {owner}")
 
 
 def main():
