@@ -2,12 +2,6 @@
 // adagifer-check's check of one data file: count, findings, report.
 #pragma once
 
-#include <cstdint>
-
-// Opens the data file at path and tells its length: its handle, or -1
-// once it has said why it cannot (cannot-open, not-a-file).
-int openinput(const char *path, std::int64_t &length);
-
 // Checks the file at path, printing its summary and its warnings (only the
 // warnings with quiet; only its table with table, each row beginning with
 // the path where named is set): 0 when it has no warning that counts, 1

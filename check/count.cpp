@@ -119,6 +119,7 @@ bool count(int handle, std::int64_t length, Counts &c,
 		// The last entry goes on into the bytes before the first "#".
 		Entry &w = tail;
 		w.bytes += c.head.bytes;
+		w.inked = w.inked || c.head.inked;
 		addopening(w, opening(c.head));
 		if (w.zero < 0 && c.head.zero >= 0) {
 			w.zero = c.head.zero;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "findings.h"
@@ -12,8 +11,7 @@
 // A file written again: the fixed text in a scratch file of its own, and
 // what there is to say of it.
 struct Fixed {
-	std::FILE *scratch = nullptr; // holds the fixed text; none when refused
-	int handle = -1;              // the scratch file's handle
+	int handle = -1;              // the scratch file, which holds the fixed text; -1 when refused
 	std::int64_t length = 0;      // the fixed text's length
 	Findings notes;               // of the file: what is kept or dropped that the author may not expect
 	Findings written;             // of the fixed text: what the check finds there that counts
@@ -25,8 +23,8 @@ struct Fixed {
 // layout: one "#" at the start of each entry and none at the end (the
 // wrap-around entry last), each entry closed by a line end (CR LF where
 // the file uses it throughout), no byte order mark, no zero bytes and no
-// empty entries; with frompercent, the file's entries are those between
-// lines of a "%" and blanks. The fixed text is then checked. Holds a
+// entries that are empty or of blanks alone; with frompercent, the file's
+// entries are those between lines of a "%" and blanks. The fixed text is then checked. Holds a
 // chunk of the file at a time, whatever its size. A file that looks like
 // one of "%" lines is refused without frompercent.
 Fixed fix(int handle, std::int64_t length, bool frompercent);
@@ -38,6 +36,7 @@ void release(Fixed &x);
 // file, and its notes and the fixed text's warnings to standard error:
 // 0 when the check finds nothing that counts in what it wrote and it has
 // nothing to warn of, 1 when it has, 2 when the file cannot be read,
-// changes meanwhile or is standard output itself, or the scratch file
-// cannot be had.
+// changes between its first read and its last (in its contents, its
+// times or which file it is) or is standard output itself, or the
+// scratch file or standard output cannot be written.
 int fixfile(const char *path, bool frompercent);

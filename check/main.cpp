@@ -58,6 +58,10 @@ static int finish(int status)
 
 int main(int argc, char **argv)
 {
+	// Else a file the check opens could take a closed stream's place, and
+	// what is meant for that stream would go into it.
+	if (!openstandard())
+		return 2;
 	std::vector<std::string> args = arguments(argc, argv);
 	bool table = false, quiet = false, fixing = false, frompercent = false;
 	std::vector<const char *> files;

@@ -26,6 +26,7 @@ struct Entry {
 	std::int64_t zeroline = 0; // and that byte's line
 	bool midline = false;      // its "#" does not start a line
 	bool toend = false;        // it runs to the file's end, not to a "#"
+	bool inked = false;        // it holds a byte that is no blank (space, tab, CR, line end)
 	char last = '\0';          // its last byte, if it has one
 	std::size_t startlen = 0;  // how many of start it holds
 	std::array<char, startsize> start{}; // its first bytes
@@ -108,6 +109,7 @@ std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, 
 			layout.bom = true;
 			entry.bytes = static_cast<std::int64_t>(bom.size());
 			entry.last = bom.back();
+			entry.inked = true;
 			addopening(entry, bom);
 			i = bom.size();
 		}
@@ -126,6 +128,7 @@ std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, 
 				}
 				entry.bytes += static_cast<std::int64_t>(run.size());
 				entry.last = run.back();
+				entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
 				if (entry.startlen < startsize)
 					addopening(entry, run);
 				if (percent == 0)
@@ -153,6 +156,7 @@ std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, 
 				entry.zeroline = 0;
 				entry.midline = inside;
 				entry.last = '\0';
+				entry.inked = false;
 				entry.startlen = 0;
 				layout.midlines += inside ? 1 : 0;
 				percent = -1;

@@ -65,8 +65,12 @@ TEST_F(Fix, TheCleanLayout)
 		{"noends", "#A#B#C", "#A\n#B\n#C\n", {}, 0},
 		{"bom", "\xef\xbb\xbf#A\n#B\n", "#A\n#B\n", {}, 0},
 		{"bomonly", "\xef\xbb\xbfjust words", "#just words\n", {}, 0},
-		{"zeros", std::string("#A\0\n#\0\n#B\n", 10), "#A\n#\n#B\n", {}, 0},
-		{"empties", "#A\n##\n#B\n", "#A\n#\n#B\n", {}, 0},
+		// An entry left with blanks alone would print a bare blank line.
+		{"zeros", std::string("#A\0\n#\0\n#B\n", 10), "#A\n#B\n", {}, 0},
+		{"empties", "#A\n##\n#B\n", "#A\n#B\n", {}, 0},
+		{"blanks", "#A\n# \t\r\n\n#B\n#  ", "#A\n#B\n", {}, 0},
+		{"blankwrap", " \n#A\n#B\n#\t", "#A\n#B\n", {}, 0},
+		{"blankbeforetext", "#A\n# \n x\n", "#A\n# \n x\n", {}, 0},
 		// CR LF throughout: the last entry too, and a bare CR becomes CR LF.
 		{"crlf", "#A\r\n#B", "#A\r\n#B\r\n", {}, 0},
 		{"crlfcr", "#A\r\n#B\r\n#C\r", "#A\r\n#B\r\n#C\r\n", {}, 0},
@@ -132,6 +136,7 @@ TEST_F(Fix, FromPercent)
 		{"bom", "\xef\xbb\xbfone\n%\ntwo\n", "#one\n#two\n", {}},
 		{"notseparators", "a\n %\n%a\n", "#a\n %\n%a\n", {}},
 		{"hashfirst", "#a\n%\nb\n", "#b\n", {"1 hash-in-entry"}},
+		{"blankentries", "\n \n%\na\n%\n\t\r\n%\n\n", "#a\n", {}},
 	};
 	for (auto &c : cases) {
 		EXPECT_EQ(run(c.file, true), c.fixed) << c.name;
