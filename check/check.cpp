@@ -17,14 +17,14 @@ int check(const char *path, bool table, bool quiet, bool named)
 	Findings f;
 	if (table)
 		tablehead(file);
-	bool whole = count(in.handle, in.length, c, [&](const Counted &x) {
+	bool whole = count({readhandle, &in.handle}, in.length, c, [&](const Counted &counted) {
 		if (table)
-			tablerow(file, x);
-		judgeentry(f, c, x);
+			tablerow(file, counted);
+		judgeentry(f, c, counted);
 	});
 	if (!whole) {
 		closefile(in.handle);
-		say(path, 0, c.failed, c.why);
+		say(path, 0, c.failed.kind, c.failed.why);
 		return 2;
 	}
 	bool same = unchanged(path, in);

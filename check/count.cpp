@@ -2,43 +2,96 @@
 #include "count.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include "entry.h"
 #include "offset.h"
-#include "platform.h"
 
-// Runs every seed as the picker runs it; false when a window cannot be read.
-static bool runseeds(int handle, Counts &c)
+namespace
 {
-	window buffer;
-	c.byhash.reserve(seeds);
-	for (int s = 0; s < seeds; ++s) {
+
+// Bytes of the file held in memory: those from offset at on.
+struct Held {
+	std::int64_t at = 0;
+	std::vector<char> bytes;
+};
+
+// The runs' windows, served from memory: the file's start, where windows
+// go on, and the stretch the latest run starts in, read afresh once a
+// run, taken in order of offset, starts past it.
+struct Served {
+	reader file;
+	std::int64_t length;
+	Held start, stretch;
+};
+
+// Reads as the file's own reader would, from what is held where it holds
+// all that is asked for.
+long readserved(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &s = *static_cast<Served *>(from);
+	std::int64_t end = std::min(offset + static_cast<std::int64_t>(into.size()), s.length);
+	for (const Held *h : {&s.start, &s.stretch}) {
+		auto held = static_cast<std::int64_t>(h->bytes.size());
+		if (offset >= h->at && offset < end && end <= h->at + held) {
+			std::copy(h->bytes.begin() + (offset - h->at), h->bytes.begin() + (end - h->at),
+			          into.begin());
+			return static_cast<long>(end - offset);
+		}
+	}
+	return s.file.read(s.file.from, offset, into);
+}
+
+// Holds the file's bytes from at on, size of them or up to its end.
+Failure hold(const Served &s, std::int64_t at, std::size_t size, Held &h)
+{
+	h.at = at;
+	h.bytes.clear();
+	std::int64_t to = std::min(s.length, at + static_cast<std::int64_t>(size));
+	return readchunks(s.file, at, to, [&](std::string_view bytes, std::int64_t) {
+		h.bytes.insert(h.bytes.end(), bytes.begin(), bytes.end());
+	});
+}
+
+// Runs the seeds 0 to runs - 1 as the picker runs them, in order of the
+// offsets they draw, so that their windows come from one pass over the
+// file; false when it cannot be read.
+bool runseeds(const reader &file, Counts &c, int runs)
+{
+	c.byoffset.resize(static_cast<std::size_t>(runs));
+	for (int s = 0; s < runs; ++s) {
 		seed(static_cast<std::uint16_t>(s));
-		std::int64_t offset = drawoffset(c.length);
-		if (fillwindow(handle, offset, buffer) < 0) {
-			c.failed = cannotread;
-			c.why = "at byte " + std::to_string(offset) + ": " + std::strerror(errno);
+		c.byoffset[static_cast<std::size_t>(s)] = {drawoffset(c.length), -1, 0};
+	}
+	std::sort(c.byoffset.begin(), c.byoffset.end(),
+	          [](const Run &a, const Run &b) { return a.offset < b.offset; });
+	Served served{file, c.length, {}, {}};
+	c.failed = hold(served, 0, windowsize, served.start);
+	window buffer;
+	for (Run &r : c.byoffset) {
+		auto last = std::min(r.offset + static_cast<std::int64_t>(windowsize), c.length);
+		if (c.failed.kind == kinds &&
+		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.bytes.size()))
+			c.failed = hold(served, r.offset, chunksize + windowsize, served.stretch);
+		if (c.failed.kind != kinds)
+			return false;
+		if (fillwindow({readserved, &served}, r.offset, buffer) < 0) {
+			c.failed = readfailure(r.offset);
 			return false;
 		}
 		cut entry = cutentry(buffer);
-		Run r{offset, -1, entry.outstring.size()};
 		if (entry.hash >= 0)
-			r.hash = (offset + entry.hash) % c.length;
+			r.hash = (r.offset + entry.hash) % c.length;
+		r.printed = entry.outstring.size();
 		c.nothing += entry.outstring.empty() ? 1 : 0;
 		c.nohash += r.hash < 0 ? 1 : 0;
-		c.byhash.push_back(r);
 	}
-	c.byoffset = c.byhash;
+	c.byhash = c.byoffset;
 	std::sort(c.byhash.begin(), c.byhash.end(),
 	          [](const Run &a, const Run &b) { return a.hash < b.hash; });
 	for (std::size_t i = 0; i < c.byhash.size(); ++i)
 		c.reached += c.byhash[i].hash >= 0 &&
 		             (i == 0 || c.byhash[i - 1].hash != c.byhash[i].hash);
-	std::sort(c.byoffset.begin(), c.byoffset.end(),
-	          [](const Run &a, const Run &b) { return a.offset < b.offset; });
 	c.nothingupto.reserve(c.byoffset.size() + 1);
 	c.nothingupto.push_back(0);
 	for (const Run &r : c.byoffset)
@@ -46,99 +99,98 @@ static bool runseeds(int handle, Counts &c)
 	return true;
 }
 
-// Counts the runs that print x: entries come in the order of their "#",
-// as the runs in byhash do, so the count walks on from where the last
-// entry left it.
-static inline void countruns(Counts &c, Counted &x)
+// Counts the runs that print the entry: entries come in the order of
+// their "#", as the runs in byhash do, so the count walks on from where
+// the last entry left it.
+inline void countruns(Counts &c, Counted &counted)
 {
-	x.seeds = 0;
-	x.cut = 0;
+	counted.seeds = 0;
+	counted.cut = 0;
 	// Most entries of a long file have no run: one comparison tells.
-	if (x.e.hash < c.upcoming)
+	if (counted.e.hash < c.upcoming)
 		return;
 	std::size_t i = c.next, n = c.byhash.size();
-	while (i < n && c.byhash[i].hash < x.e.hash)
+	while (i < n && c.byhash[i].hash < counted.e.hash)
 		++i;
-	for (; i < n && c.byhash[i].hash == x.e.hash; ++i) {
-		++x.seeds;
-		x.cut += static_cast<std::int64_t>(c.byhash[i].printed) < x.e.bytes ? 1 : 0;
+	for (; i < n && c.byhash[i].hash == counted.e.hash; ++i) {
+		++counted.seeds;
+		counted.cut += static_cast<std::int64_t>(c.byhash[i].printed) < counted.e.bytes ? 1 : 0;
 	}
 	c.next = i;
 	c.upcoming = i < n ? c.byhash[i].hash : std::numeric_limits<std::int64_t>::max();
-	c.seen += x.seeds > 0 ? 1 : 0;
+	c.seen += counted.seeds > 0 ? 1 : 0;
 }
 
 // Adds the entry to the tallies of the summary.
-static inline void tally(Counts &c, const Counted &x)
+inline void tally(Counts &c, const Counted &counted)
 {
-	std::int64_t bytes = x.e.bytes;
+	std::int64_t bytes = counted.e.bytes;
 	if (c.entries == 0 || bytes < c.shortest.e.bytes)
-		c.shortest = x;
+		c.shortest = counted;
 	if (c.entries == 0 || bytes > c.longest.e.bytes)
-		c.longest = x;
-	if (bytes > 0 && (c.most.e.bytes == 0 || x.seeds > c.most.seeds))
-		c.most = x;
-	if (bytes > 0 && (c.least.e.bytes == 0 || x.seeds < c.least.seeds))
-		c.least = x;
+		c.longest = counted;
+	if (bytes > 0 && (c.most.e.bytes == 0 || counted.seeds > c.most.seeds))
+		c.most = counted;
+	if (bytes > 0 && (c.least.e.bytes == 0 || counted.seeds < c.least.seeds))
+		c.least = counted;
 	++c.entries;
-	c.never += x.seeds == 0 ? 1 : 0;
-	c.cutshort += x.cut > 0 ? 1 : 0;
+	c.never += counted.seeds == 0 ? 1 : 0;
+	c.cutshort += counted.cut > 0 ? 1 : 0;
 }
 
-bool count(int handle, std::int64_t length, Counts &c,
-           const std::function<void(const Counted &)> &each)
+} // namespace
+
+bool count(const reader &file, std::int64_t length, Counts &c,
+           const std::function<void(const Counted &)> &each, int runs)
 {
 	c.length = length;
-	// A stated length of 0 is an empty file, whatever reading it would give.
-	if (length == 0)
-		return true;
-	if (!runseeds(handle, c))
+	c.runs = runs;
+	if (length == 0) {
+		// Every run reads at offset 0, finds no "#" and prints nothing;
+		// but a file of a stated length of 0 that reads as bytes (one of
+		// the system's) is printed from, as no file of that length is.
+		window buffer;
+		long numread = fillwindow(file, 0, buffer);
+		if (numread < 0)
+			c.failed = readfailure(0);
+		else if (numread > 0)
+			c.failed = {notregular, "its length is 0, yet it reads as bytes, which a run prints "
+			                        "from and the check cannot count"};
+		c.nothing = c.nohash = runs;
+		return numread == 0;
+	}
+	if (!runseeds(file, c, runs))
 		return false;
 	Entry tail;
-	Counted x; // each entry in turn
+	Counted counted; // each entry in turn
 	auto take = [&](const Entry &e, std::int64_t index) {
 		if (index == 0) {
 			c.head = e;
 		} else if (e.toend) {
 			tail = e;
 		} else {
-			// e is x.e, read in place.
-			x.index = index;
-			countruns(c, x);
-			tally(c, x);
-			each(x);
+			// e is counted.e, read in place.
+			counted.index = index;
+			countruns(c, counted);
+			tally(c, counted);
+			each(counted);
 		}
 	};
-	std::string why = scan(handle, length, c.layout, x.e, take, notext);
-	if (!why.empty()) {
-		c.failed = readfailed(why) ? cannotread : changed;
-		c.why = why;
+	c.failed = scan(file, length, c.layout, counted.e, take, notext);
+	if (c.failed.kind != kinds)
 		return false;
-	}
 	if (c.layout.hashes > 0) {
 		// The last entry goes on into the bytes before the first "#".
-		Entry &w = tail;
-		w.bytes += c.head.bytes;
-		w.inked = w.inked || c.head.inked;
-		addopening(w, opening(c.head));
-		if (w.zero < 0 && c.head.zero >= 0) {
-			w.zero = c.head.zero;
-			w.zeroline = c.head.zeroline;
-		}
-		if (c.head.bytes > 0)
-			w.last = c.head.last;
-		c.wrap.e = w;
+		c.wrap.e = wraparound(tail, c.head);
 		c.wrap.index = c.layout.hashes;
 		c.wrap.wrap = true;
 		countruns(c, c.wrap);
 		tally(c, c.wrap);
 		each(c.wrap);
 	}
-	// Every "#" a run printed after must be one the pass met, in a file of
-	// the length it had at the start.
-	if (c.seen != c.reached || filesize(handle) != length) {
-		c.failed = changed;
-		c.why = "";
+	// Every "#" a run printed after must be one the pass met.
+	if (c.seen != c.reached) {
+		c.failed = {changed, ""};
 		return false;
 	}
 	return true;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check's count: every run is one of the 65536 seeds, so it runs
-// the picker's own draw, window and cut for each of them, then reads the
-// file once and counts what each entry gets. What it keeps grows with the
-// seeds, not the file.
+// the picker's own draw, window and cut for each of them, their windows
+// served from one pass over the file, then reads the file once more and
+// counts what each entry gets. What it keeps grows with the seeds, not
+// the file.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "kinds.h"
+#include "offset.h"
 #include "scan.h"
 
 // What one seed's run does: where it starts, the "#" its entry follows
@@ -46,21 +48,25 @@ struct Counts {
 	std::int64_t cutshort = 0;         // entries some run prints cut short
 	Counted shortest, longest;         // the first of each
 	Counted most, least;               // of the entries that hold a byte
-	Kind failed = kinds;               // what ended the count early, if anything
-	std::string why;                   // and what it says
+	int runs = 0;                      // the seeds counted: 0 to runs - 1
+	Failure failed;                    // what ended the count early, if anything
 	std::size_t reached = 0;           // the "#" the runs print after
 	std::size_t seen = 0;              // of those, the ones the pass met
 	std::size_t next = 0;              // where in byhash the pass is
 	std::int64_t upcoming = -1;        // and the "#" of the run there
 };
 
-// Counts the open file of length bytes into c, handing each entry to each
-// once counted, in file order, the wrap-around entry last (there is none
-// without a "#"). False when the file cannot be read or changes meanwhile,
-// with c.failed and c.why saying so; the entries handed over until then
-// were counted whole.
-bool count(int handle, std::int64_t length, Counts &c,
-           const std::function<void(const Counted &)> &each);
+// Counts the file of length bytes into c for the seeds 0 to runs - 1,
+// handing each entry to each once counted, in file order, the
+// wrap-around entry last (there is none without a "#"). A run of the
+// program is one of all the seeds; tests may count fewer, so that a small
+// file shows what only a large one would with all of them. False when the
+// file cannot be read, or reads otherwise than it did, or as no file of
+// length bytes does, with c.failed saying so; the entries handed over
+// until then were counted whole. Whether the file's length is still
+// length is the caller's to ask.
+bool count(const reader &file, std::int64_t length, Counts &c,
+           const std::function<void(const Counted &)> &each, int runs = seeds);
 
 // The runs that start in the entry or on the "#" after it, and of those
 // the ones that print nothing.

@@ -17,8 +17,6 @@
 namespace
 {
 
-constexpr std::size_t chunksize = 1 << 16;
-
 // The bytes an entry may hold and still print as nothing but blank space.
 constexpr std::string_view blanks = " \t\r\n";
 
@@ -109,33 +107,24 @@ void endentry(Writer &w)
 }
 
 // Writes the file's start, up to its first "#", at the end of the last
-// entry, which it joins: what went wrong, or "", and in kept whether it
-// held a byte that stays.
-std::string joinhead(int handle, const Layout &layout, std::int64_t head, Writer &w, bool &kept)
+// entry, which it joins: what stopped it, if anything, and in kept
+// whether it held a byte that stays.
+Failure joinhead(const reader &file, const Layout &layout, std::int64_t head, Writer &w, bool &kept)
 {
 	std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
-	std::vector<char> chunk(chunksize);
-	for (std::int64_t at = from; at < head;) {
-		auto want = static_cast<std::size_t>(
-		        std::min<std::int64_t>(head - at, static_cast<std::int64_t>(chunk.size())));
-		long got = readat(handle, at, std::span(chunk).first(want));
-		if (got <= 0)
-			return "its start reads short at byte " + std::to_string(at);
-		std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+	return readchunks(file, from, head, [&](std::string_view bytes, std::int64_t) {
 		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 		put(w, bytes);
-		at += got;
-	}
-	return "";
+	});
 }
 
 // Entries separated by "#": the bytes before the first "#" end the last
 // entry, read again once it is written.
-std::string hashes(int handle, std::int64_t length, const Layout &layout, std::int64_t head,
-                   Writer &w, Layout &again, Findings &notes)
+Failure hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
+               Writer &w, Layout &again, Findings &notes)
 {
 	bool inhead = true, start = true;
-	std::string why;
+	Failure failed;
 	Entry entry;
 	auto text = [&](std::string_view bytes) {
 		if (inhead && layout.hashes > 0)
@@ -154,18 +143,18 @@ std::string hashes(int handle, std::int64_t length, const Layout &layout, std::i
 		}
 		if (e.midline && slips(layout))
 			add(notes, midline, e.line, e, Midline{true});
-		if (e.toend && why.empty()) {
+		if (e.toend) {
 			// Said where both the last entry and the start hold bytes that
 			// stay, and the two are no blanks alone.
 			bool tail = w.open, kept = false;
-			why = joinhead(handle, layout, head, w, kept);
+			failed = joinhead(file, layout, head, w, kept);
 			if (tail && kept && w.inked)
 				add(notes, joined);
 		}
 		endentry(w);
 	};
-	std::string failed = scan(handle, length, again, entry, take, text);
-	return failed.empty() ? why : failed;
+	Failure scanned = scan(file, length, again, entry, take, text);
+	return scanned.kind != kinds ? scanned : failed;
 }
 
 // Where the entries of a file of "%" lines stand as it is written: each
@@ -177,7 +166,7 @@ struct Lines {
 	std::int64_t linestart = 0, entrystart = 0; // where each was begun
 	bool openatline = false;  // the entry was begun when the line was
 	bool inkedatline = false; // and held a byte that is no blank
-	int candidate = 0;        // as the scan's percent, for this line
+	Percentline candidate;    // this line
 };
 
 // Ends the entry the lines are in.
@@ -211,21 +200,18 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 		// Up to the next line end, or all of it.
 		std::size_t end = bytes.find('\n');
 		std::string_view part = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end);
-		if (l.candidate == 0 && !part.empty())
-			l.candidate = percentline(part) ? 1 : -1;
-		else if (l.candidate == 1 && part.find_first_not_of(" \t\r") != std::string_view::npos)
-			l.candidate = -1;
+		extend(l.candidate, part);
 		if (part.find('#') != std::string_view::npos && l.hashline == 0)
 			l.hashline = l.lineno;
 		put(w, part);
 		if (end == std::string_view::npos)
 			return;
-		if (l.candidate == 1)
+		if (ispercent(l.candidate))
 			separator(w, l, notes);
 		else
 			put(w, "\n");
 		++l.lineno;
-		l.candidate = 0;
+		l.candidate = {};
 		l.linestart = position(w);
 		l.openatline = w.open;
 		l.inkedatline = w.inked;
@@ -234,8 +220,8 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 }
 
 // Entries separated by lines of a "%" and blanks.
-std::string percents(int handle, std::int64_t length, const Layout &layout, Writer &w,
-                     Layout &again, Findings &notes)
+Failure percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
+                 Layout &again, Findings &notes)
 {
 	Lines l;
 	std::size_t skip = layout.bom ? bom.size() : 0;
@@ -249,12 +235,12 @@ std::string percents(int handle, std::int64_t length, const Layout &layout, Writ
 		if (!e.toend)
 			text("#");
 	};
-	std::string why = scan(handle, length, again, entry, take, text);
-	if (l.candidate == 1)
+	Failure failed = scan(file, length, again, entry, take, text);
+	if (ispercent(l.candidate))
 		separator(w, l, notes);
 	else
 		endlines(w, l, notes);
-	return why;
+	return failed;
 }
 
 // Sets x to fail with kind, saying why.
@@ -264,11 +250,17 @@ void fail(Fixed &x, Kind kind, std::string why)
 	x.why = std::move(why);
 }
 
+// Sets x to fail as failed says.
+void fail(Fixed &x, const Failure &failed)
+{
+	fail(x, failed.kind, failed.why);
+}
+
 // Writes the fixed text into a new scratch file of x's, from the file
 // whose layout and head (the bytes before its first "#") the first
 // reading found: false once x says what failed, the file having
 // changed meanwhile among it.
-bool written(int handle, std::int64_t length, bool frompercent, const Layout &layout,
+bool written(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
              std::int64_t head, Fixed &x)
 {
 	x.handle = scratchfile();
@@ -282,10 +274,10 @@ bool written(int handle, std::int64_t length, bool frompercent, const Layout &la
 	if (layout.lf > 0 && layout.crlf == layout.lf)
 		w.eol = "\r\n";
 	Layout again;
-	std::string why = frompercent ? percents(handle, length, layout, w, again, x.notes)
-	                              : hashes(handle, length, layout, head, w, again, x.notes);
-	if (!why.empty() || again != layout || filesize(handle) != length) {
-		fail(x, readfailed(why) ? cannotread : changed, why);
+	Failure failed = frompercent ? percents(file, length, layout, w, again, x.notes)
+	                             : hashes(file, length, layout, head, w, again, x.notes);
+	if (failed.kind != kinds || again != layout) {
+		fail(x, failed.kind != kinds ? failed : Failure{changed, ""});
 		return false;
 	}
 	flush(w);
@@ -302,8 +294,9 @@ bool written(int handle, std::int64_t length, bool frompercent, const Layout &la
 bool checked(Fixed &x)
 {
 	Counts c;
-	if (!count(x.handle, x.length, c, [&](const Counted &e) { judgeentry(x.written, c, e); })) {
-		fail(x, c.failed, "the scratch file: " + c.why);
+	if (!count({readhandle, &x.handle}, x.length, c,
+	           [&](const Counted &e) { judgeentry(x.written, c, e); })) {
+		fail(x, c.failed.kind, "the scratch file: " + c.failed.why);
 		return false;
 	}
 	judgefile(x.written, c);
@@ -319,42 +312,35 @@ bool checked(Fixed &x)
 // why it cannot.
 bool copyout(const Fixed &x)
 {
-	std::vector<char> chunk(chunksize);
-	for (std::int64_t at = 0; at < x.length;) {
-		auto want = static_cast<std::size_t>(
-		        std::min<std::int64_t>(x.length - at, static_cast<std::int64_t>(chunk.size())));
-		long got = readat(x.handle, at, std::span(chunk).first(want));
-		if (got <= 0) {
-			say("the scratch file", 0, cannotread, got < 0 ? std::strerror(errno) : "it ends early");
-			return false;
-		}
-		out({chunk.data(), static_cast<std::size_t>(got)});
-		at += got;
-	}
-	return true;
+	int handle = x.handle;
+	Failure failed = readchunks({readhandle, &handle}, 0, x.length,
+	                            [](std::string_view bytes, std::int64_t) { out(bytes); });
+	if (failed.kind != kinds)
+		say("the scratch file", 0, failed.kind, failed.why);
+	return failed.kind == kinds;
 }
 
 } // namespace
 
-Fixed fix(int handle, std::int64_t length, bool frompercent)
+Fixed fix(const reader &file, std::int64_t length, bool frompercent)
 {
 	Fixed x;
 	Layout layout;
 	std::int64_t head = 0;
 	Entry entry;
-	std::string why = scan(handle, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+	Failure failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
 		if (index == 0)
 			head = e.bytes;
 	}, notext);
-	if (!why.empty()) {
-		fail(x, readfailed(why) ? cannotread : changed, why);
+	if (failed.kind != kinds) {
+		fail(x, failed);
 		return x;
 	}
 	if (!frompercent && layout.percents > 0 && layout.hashes <= 1) {
 		add(x.notes, percentfile, 0, {}, Percentfile{layout.percents, true});
 		return x;
 	}
-	if (!written(handle, length, frompercent, layout, head, x))
+	if (!written(file, length, frompercent, layout, head, x))
 		return x;
 	if (x.length == 0)
 		add(x.notes, noentry);
@@ -379,7 +365,7 @@ int fixfile(const char *path, bool frompercent)
 	Input in;
 	if (!openinput(path, in))
 		return 2;
-	Fixed x = fix(in.handle, in.length, frompercent);
+	Fixed x = fix({readhandle, &in.handle}, in.length, frompercent);
 	bool same = x.failed != kinds || unchanged(path, in);
 	closefile(in.handle);
 	if (x.failed != kinds)

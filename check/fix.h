@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "entry.h"
 #include "findings.h"
 #include "kinds.h"
 
@@ -19,7 +20,7 @@ struct Fixed {
 	std::string why;              // and what it says
 };
 
-// Writes the open file of length bytes into a scratch file in the clean
+// Writes the file of length bytes into a scratch file in the clean
 // layout: one "#" at the start of each entry and none at the end (the
 // wrap-around entry last), each entry closed by a line end (CR LF where
 // the file uses it throughout), no byte order mark, no zero bytes and no
@@ -27,7 +28,7 @@ struct Fixed {
 // entries are those between lines of a "%" and blanks. The fixed text is then checked. Holds a
 // chunk of the file at a time, whatever its size. A file that looks like
 // one of "%" lines is refused without frompercent.
-Fixed fix(int handle, std::int64_t length, bool frompercent);
+Fixed fix(const reader &file, std::int64_t length, bool frompercent);
 
 // Gives back the scratch file.
 void release(Fixed &x);

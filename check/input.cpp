@@ -31,7 +31,7 @@ bool openinput(const char *path, Input &in)
 bool unchanged(const char *path, const Input &in)
 {
 	Stamp after = stamp(in.handle);
-	if (after == in.before)
+	if (after == in.before && filesize(in.handle) == in.length)
 		return true;
 	bool same = after.volume == in.before.volume && after.index == in.before.index;
 	say(path, 0, changed, same ? "written to meanwhile" : "replaced meanwhile");

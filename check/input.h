@@ -18,6 +18,7 @@ struct Input {
 // (cannot-open, not-a-file).
 bool openinput(const char *path, Input &in);
 
-// Whether the open file is still the one it was when opened, unchanged:
-// where not, says so (changed), as of path.
+// Whether the open file is still the one it was when opened, unchanged,
+// its length the one measured then: where not, says so (changed), as of
+// path.
 bool unchanged(const char *path, const Input &in);

@@ -28,12 +28,22 @@ bool percentline(std::string_view line)
 	       line.find_first_not_of(" \t\r", 1) == std::string_view::npos;
 }
 
-std::string readfailure(std::int64_t at)
+Entry wraparound(const Entry &tail, const Entry &head)
 {
-	return "at byte " + std::to_string(at) + ": " + std::strerror(errno);
+	Entry w = tail;
+	w.bytes += head.bytes;
+	w.inked = w.inked || head.inked;
+	addopening(w, opening(head));
+	if (w.zero < 0 && head.zero >= 0) {
+		w.zero = head.zero;
+		w.zeroline = head.zeroline;
+	}
+	if (head.bytes > 0)
+		w.last = head.last;
+	return w;
 }
 
-bool readfailed(std::string_view why)
+Failure readfailure(std::int64_t at)
 {
-	return why.starts_with("at byte");
+	return {cannotread, "at byte " + std::to_string(at) + ": " + std::strerror(errno)};
 }

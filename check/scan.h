@@ -3,15 +3,19 @@
 // --fix: where each "#" is, on which line, and what each entry holds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <algorithm>
 #include <vector>
 
-#include "platform.h"
+#include "entry.h"
+#include "kinds.h"
+
+// The bytes the check reads of a file at a time, and --fix writes.
+constexpr std::size_t chunksize = 1 << 16;
 
 // How many of an entry's first bytes the scan keeps, to name it by.
 constexpr std::size_t startsize = 40;
@@ -60,140 +64,191 @@ bool slips(const Layout &layout);
 // file of "%" lines: a "%" and then only spaces, tabs and CR.
 bool percentline(std::string_view line);
 
-// What scan says when a read fails at byte at.
-std::string readfailure(std::int64_t at);
+// A line as it is read, in runs of its bytes: whether it is so far a line
+// of a "%" and blanks.
+struct Percentline {
+	int state = 0; // 0 at its start, 1 while it is one, -1 once it is not
+};
 
-// Whether what scan said is of a read that failed, not of a file that
-// ended before its length.
-bool readfailed(std::string_view why);
+// Adds the next run of the line's bytes, which holds no line end.
+inline void extend(Percentline &line, std::string_view run)
+{
+	if (line.state == 0 && !run.empty())
+		line.state = percentline(run) ? 1 : -1;
+	else if (line.state == 1 && run.find_first_not_of(" \t\r") != std::string_view::npos)
+		line.state = -1;
+}
+
+// Whether the line so far is a "%" and blanks.
+inline bool ispercent(const Percentline &line)
+{
+	return line.state > 0;
+}
+
+// The wrap-around entry: tail, the entry of the last "#", going on into
+// head, the bytes before the first "#".
+Entry wraparound(const Entry &tail, const Entry &head);
+
+// What stopped a read of a file, said where it stopped: cannotread or
+// changed, and its text; kinds when nothing did.
+struct Failure {
+	Kind kind = kinds;
+	std::string why;
+};
+
+// A read of the file that failed at byte at, as errno tells.
+Failure readfailure(std::int64_t at);
+
+// Reads the file's bytes from from up to to once, in order, in chunks of
+// at most chunksize, handing each to each with its offset. A read that
+// fails is cannotread; a file that ends before to has changed.
+template <typename Each>
+Failure readchunks(const reader &file, std::int64_t from, std::int64_t to, const Each &each)
+{
+	std::vector<char> chunk(chunksize);
+	for (std::int64_t at = from; at < to;) {
+		auto want = static_cast<std::size_t>(
+		        std::min<std::int64_t>(to - at, static_cast<std::int64_t>(chunksize)));
+		long got = file.read(file.from, at, std::span(chunk).first(want));
+		if (got < 0)
+			return readfailure(at);
+		if (got == 0)
+			return {changed, "it ends at byte " + std::to_string(at) + " of the " +
+			                         std::to_string(to) + " it had"};
+		each(std::string_view(chunk.data(), static_cast<std::size_t>(got)), at);
+		at += got;
+	}
+	return {};
+}
 
 // Takes no text: for a scan of the entries alone.
 constexpr auto notext = [](std::string_view) {};
 
-// Reads the open file's first length bytes once, in order, never more,
+// Where a scan is between one chunk and the next.
+struct Scanstate {
+	std::int64_t line = 1;  // the line the next byte is on
+	std::int64_t index = 0; // the entry being read: the n-th "#" opened it
+	char previous = '\n';   // the byte before the next
+	Percentline percent;    // the line so far
+};
+
+// Scans bytes, a chunk of the file from offset at on, going on from s as
+// scan describes: each entry the chunk closes goes to take, its bytes in
+// runs to text.
+template <typename Take, typename Text>
+void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
+               const Take &take, const Text &text)
+{
+	std::size_t i = 0, from = 0;
+	if (at == 0 && bytes.starts_with(bom)) {
+		layout.bom = true;
+		entry.bytes = static_cast<std::int64_t>(bom.size());
+		entry.last = bom.back();
+		entry.inked = true;
+		addopening(entry, bom);
+		i = bom.size();
+	}
+	std::size_t hash = bytes.find('#', i), end = bytes.find('\n', i);
+	while (i < bytes.size()) {
+		// The bytes before the next "#" or line end, in one go.
+		std::size_t j = std::min({hash, end, bytes.size()});
+		if (j > i) {
+			std::string_view run = bytes.substr(i, j - i);
+			if (entry.zero < 0) {
+				std::size_t zero = run.find('\0');
+				if (zero != std::string_view::npos) {
+					entry.zero = at + static_cast<std::int64_t>(i + zero);
+					entry.zeroline = s.line;
+				}
+			}
+			entry.bytes += static_cast<std::int64_t>(run.size());
+			entry.last = run.back();
+			entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
+			if (entry.startlen < startsize)
+				addopening(entry, run);
+			extend(s.percent, run);
+			s.previous = run.back();
+		}
+		if (j == bytes.size())
+			break;
+		if (j == hash) {
+			if (j > from)
+				text(bytes.substr(from, j - from));
+			take(entry, s.index);
+			++s.index;
+			++layout.hashes;
+			// Right after a "#" it closes an empty entry, a slip of its own.
+			bool inside = s.previous != '\n' && s.previous != '#';
+			// Field by field: its first bytes need no clearing.
+			entry.hash = at + static_cast<std::int64_t>(j);
+			entry.line = s.line;
+			entry.bytes = 0;
+			entry.zero = -1;
+			entry.zeroline = 0;
+			entry.midline = inside;
+			entry.last = '\0';
+			entry.inked = false;
+			entry.startlen = 0;
+			layout.midlines += inside ? 1 : 0;
+			extend(s.percent, "#");
+			s.previous = '#';
+			// A run of "#" is the worst case, every byte an entry: each
+			// "#" of it closes an empty entry that differs from the one
+			// before only in where its "#" is.
+			for (; j + 1 < bytes.size() && bytes[j + 1] == '#'; ++j) {
+				take(entry, s.index);
+				++s.index;
+				++layout.hashes;
+				entry.hash = at + static_cast<std::int64_t>(j + 1);
+				entry.midline = false;
+			}
+			from = j + 1;
+			hash = bytes.find('#', j + 1);
+		} else {
+			++entry.bytes;
+			entry.last = '\n';
+			if (entry.startlen < startsize)
+				addopening(entry, "\n");
+			++s.line;
+			++layout.lf;
+			layout.crlf += s.previous == '\r' ? 1 : 0;
+			layout.percents += ispercent(s.percent) ? 1 : 0;
+			s.percent = {};
+			s.previous = '\n';
+			end = bytes.find('\n', j + 1);
+		}
+		i = j + 1;
+	}
+	if (bytes.size() > from)
+		text(bytes.substr(from));
+}
+
+// Reads the file's first length bytes once, in order, never more,
 // reading each entry into entry (storage of the caller's, so that it need
-// not be copied), which goes to take once the next "#" or the file's end closes it,
-// with its index: 0 for the bytes before the first "#" (always handed
-// over, empty or not), n for the entry the n-th "#" opens. When take is
-// called, layout counts everything before the "#" that closes the entry
-// (that "#" not yet among its hashes); at the end it counts the whole
-// file. text gets an entry's bytes, its "#" left out, in runs as they are
-// read, all of them before take gets that entry. A byte order mark at the
-// file's start is part of the first entry's bytes but no part of a line:
-// a "#" right after it starts its line. Returns what went wrong, or an
-// empty string. A template, so that take and text are inlined into the
+// not be copied), which goes to take once the next "#" or the file's end
+// closes it, with its index: 0 for the bytes before the first "#" (always
+// handed over, empty or not), n for the entry the n-th "#" opens. When
+// take is called, layout counts everything before the "#" that closes the
+// entry (that "#" not yet among its hashes); at the end it counts the
+// whole file. text gets an entry's bytes, its "#" left out, in runs as
+// they are read, all of them before take gets that entry. A byte order
+// mark at the file's start is part of the first entry's bytes but no part
+// of a line: a "#" right after it starts its line. Returns what stopped
+// it, if anything. A template, so that take and text are inlined into the
 // loop, which runs once for every entry of the file.
 template <typename Take, typename Text>
-std::string scan(int handle, std::int64_t length, Layout &layout, Entry &entry, const Take &take,
-                 const Text &text)
+Failure scan(const reader &file, std::int64_t length, Layout &layout, Entry &entry, const Take &take,
+             const Text &text)
 {
-	std::vector<char> chunk(1 << 16);
 	entry = Entry();
-	std::int64_t line = 1, index = 0;
-	char previous = '\n';
-	// 1 while the line so far is a "%" and blanks, 0 at its start, -1 when
-	// it is no such line.
-	int percent = 0;
-	for (std::int64_t at = 0; at < length;) {
-		auto want = static_cast<std::size_t>(std::min<std::int64_t>(
-		        length - at, static_cast<std::int64_t>(chunk.size())));
-		long got = readat(handle, at, std::span(chunk).first(want));
-		if (got < 0)
-			return readfailure(at);
-		if (got == 0)
-			return "it ends at byte " + std::to_string(at) + " of the " +
-			       std::to_string(length) + " it had";
-		std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
-		std::size_t i = 0, from = 0;
-		if (at == 0 && bytes.starts_with(bom)) {
-			layout.bom = true;
-			entry.bytes = static_cast<std::int64_t>(bom.size());
-			entry.last = bom.back();
-			entry.inked = true;
-			addopening(entry, bom);
-			i = bom.size();
-		}
-		std::size_t hash = bytes.find('#', i), end = bytes.find('\n', i);
-		while (i < bytes.size()) {
-			// The bytes before the next "#" or line end, in one go.
-			std::size_t j = std::min({hash, end, bytes.size()});
-			if (j > i) {
-				std::string_view run = bytes.substr(i, j - i);
-				if (entry.zero < 0) {
-					std::size_t zero = run.find('\0');
-					if (zero != std::string_view::npos) {
-						entry.zero = at + static_cast<std::int64_t>(i + zero);
-						entry.zeroline = line;
-					}
-				}
-				entry.bytes += static_cast<std::int64_t>(run.size());
-				entry.last = run.back();
-				entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
-				if (entry.startlen < startsize)
-					addopening(entry, run);
-				if (percent == 0)
-					percent = percentline(run) ? 1 : -1;
-				else if (percent == 1 && run.find_first_not_of(" \t\r") != std::string_view::npos)
-					percent = -1;
-				previous = run.back();
-			}
-			if (j == bytes.size())
-				break;
-			std::int64_t offset = at + static_cast<std::int64_t>(j);
-			if (j == hash) {
-				if (j > from)
-					text(bytes.substr(from, j - from));
-				take(entry, index);
-				++index;
-				++layout.hashes;
-				// Right after a "#" it closes an empty entry, a slip of its own.
-				bool inside = previous != '\n' && previous != '#';
-				// Field by field: its first bytes need no clearing.
-				entry.hash = offset;
-				entry.line = line;
-				entry.bytes = 0;
-				entry.zero = -1;
-				entry.zeroline = 0;
-				entry.midline = inside;
-				entry.last = '\0';
-				entry.inked = false;
-				entry.startlen = 0;
-				layout.midlines += inside ? 1 : 0;
-				percent = -1;
-				previous = '#';
-				// A run of "#" is the worst case, every byte an entry: each
-				// "#" of it closes an empty entry that differs from the one
-				// before only in where its "#" is.
-				for (; j + 1 < bytes.size() && bytes[j + 1] == '#'; ++j) {
-					take(entry, index);
-					++index;
-					++layout.hashes;
-					entry.hash = at + static_cast<std::int64_t>(j + 1);
-					entry.midline = false;
-				}
-				from = j + 1;
-				hash = bytes.find('#', j + 1);
-			} else {
-				++entry.bytes;
-				entry.last = '\n';
-				if (entry.startlen < startsize)
-					addopening(entry, "\n");
-				++line;
-				++layout.lf;
-				layout.crlf += previous == '\r' ? 1 : 0;
-				layout.percents += percent > 0 ? 1 : 0;
-				percent = 0;
-				previous = '\n';
-				end = bytes.find('\n', j + 1);
-			}
-			i = j + 1;
-		}
-		if (bytes.size() > from)
-			text(bytes.substr(from));
-		at += got;
-	}
-	layout.percents += percent > 0 ? 1 : 0;
+	Scanstate s;
+	Failure failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t at) {
+		scanchunk(bytes, at, s, layout, entry, take, text);
+	});
+	if (failed.kind != kinds)
+		return failed;
+	layout.percents += ispercent(s.percent) ? 1 : 0;
 	entry.toend = true;
-	take(entry, index);
-	return "";
+	take(entry, s.index);
+	return {};
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		abort();
 	Counts c;
 	std::int64_t runs = 0, bytes = 0, entries = 0, hash = -1;
-	bool whole = count(file, static_cast<std::int64_t>(size), c, [&](const Counted &x) {
+	bool whole = count({readhandle, &file}, static_cast<std::int64_t>(size), c, [&](const Counted &x) {
 		if (x.e.hash <= hash || x.index != entries + 1 || x.cut > x.seeds)
 			abort();
 		hash = x.e.hash;

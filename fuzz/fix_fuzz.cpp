@@ -60,7 +60,7 @@ int checked(const Fixed &x)
 {
 	Counts c;
 	Findings f;
-	if (!count(x.handle, x.length, c, [&](const Counted &e) { judgeentry(f, c, e); }))
+	if (!count({readhandle, &x.handle}, x.length, c, [&](const Counted &e) { judgeentry(f, c, e); }))
 		abort();
 	judgefile(f, c);
 	return status(f);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		abort();
 	std::string_view input(reinterpret_cast<const char *>(data), size);
 	for (bool frompercent : {false, true}) {
-		Fixed x = fix(file, static_cast<std::int64_t>(size), frompercent);
+		Fixed x = fix({readhandle, &file}, static_cast<std::int64_t>(size), frompercent);
 		if (x.failed != kinds)
 			abort();
 		int status = std::max(::status(x.notes), ::status(x.written));

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	// As the run draws it: somewhere in the file, 0 for an empty one.
 	std::int64_t offset = file.empty() ? 0 : static_cast<std::int64_t>(pick % file.size());
 	window buffer{};
-	long numread = fillwindow(handle, offset, buffer);
+	long numread = fillwindow({readhandle, &handle}, offset, buffer);
 	close(handle);
 	if (numread < 0 || buffer.back() != '\0')
 		abort();

@@ -28,16 +28,21 @@ std::string_view datapath(std::string_view stem, std::span<char> datafile)
 	return {datafile.data(), size};
 }
 
-long fillwindow(int handle, std::int64_t offset, window &buffer)
+long readhandle(void *from, std::int64_t offset, std::span<char> into)
+{
+	return readat(*static_cast<int *>(from), offset, into);
+}
+
+long fillwindow(const reader &file, std::int64_t offset, window &buffer)
 {
 	std::span<char> room(buffer.data(), windowsize);
-	long numread = readat(handle, offset, room);
+	long numread = file.read(file.from, offset, room);
 	if (numread < 0)
 		return -1;
 	auto filled = static_cast<std::size_t>(numread);
 	// A short read means the file ended: the window goes on at its start.
 	if (filled < windowsize) {
-		long again = readat(handle, 0, room.subspan(filled));
+		long again = file.read(file.from, 0, room.subspan(filled));
 		filled += again > 0 ? static_cast<std::size_t>(again) : 0;
 	}
 	// The text ends after the last byte read; the rest is never looked at.

@@ -27,6 +27,19 @@ std::string_view datastem(std::string_view program, std::string_view separators)
 // path, or an empty view when it does not fit there.
 std::string_view datapath(std::string_view stem, std::span<char> datafile);
 
+// Where the bytes of a data file come from: read(from, offset, into)
+// reads up to into.size() bytes at offset as readat does (the count, 0 at
+// the file's end, -1 on failure), from what from points at. The picker's
+// is the platform's read of an open file; a test's may serve bytes from
+// memory and fail wherever it likes.
+struct reader {
+	long (*read)(void *from, std::int64_t offset, std::span<char> into);
+	void *from;
+};
+
+// The platform's readat of the open file whose handle from points at.
+long readhandle(void *from, std::int64_t offset, std::span<char> into);
+
 // Fills the window from the file at offset, going on at the file's start
 // when the file ends first, and puts a zero byte after the last byte read
 // (and in the last byte). The window's text, its bytes before the first
@@ -34,7 +47,7 @@ std::string_view datapath(std::string_view stem, std::span<char> datafile);
 // that zero keep whatever they held. Returns the count of the first read,
 // or -1 when it failed, the window's bytes then unchanged. A second read
 // that fails or comes up short only ends the text sooner.
-long fillwindow(int handle, std::int64_t offset, window &buffer);
+long fillwindow(const reader &file, std::int64_t offset, window &buffer);
 
 // An entry as the window shows it: its text, a view inside the window,
 // and the window position of the "#" in front of it, or -1 when the

@@ -34,7 +34,7 @@ int main(int, char **argv)
 		return fail("Can't read from data file ", stem);
 	std::int64_t offset = drawoffset(length);
 
-	if (fillwindow(handle, offset, buffer) < 0)
+	if (fillwindow({readhandle, &handle}, offset, buffer) < 0)
 		return fail("Can't read from data file ", stem);
 	std::string_view outstring = cutentry(buffer).outstring;
 

@@ -3,9 +3,9 @@
 
 static std::uint32_t state;
 
-void seed(std::uint16_t seed)
+void seed(std::uint16_t value)
 {
-	state = seed;
+	state = value;
 }
 
 int draw()

@@ -11,8 +11,8 @@ constexpr int seeds = 65536;
 // ever drawn past it, however long the file.
 constexpr std::int64_t reach = std::int64_t{32767} * 32767 - 1;
 
-// Starts the generator afresh from seed.
-void seed(std::uint16_t seed);
+// Starts the generator afresh from value, the run's seed.
+void seed(std::uint16_t value);
 
 // Advances the generator: the next value, 0 to 32767.
 int draw();

@@ -384,12 +384,14 @@ TEST_F(Check, TablesOfSeveralFiles)
 // written: each ends with 2 and says what failed.
 TEST_F(Check, FilesThatChangeOrLie)
 {
-	// A stated length of 0 with content to read: an empty file.
+	// A stated length of 0 with content to read: a run prints from it, and
+	// the check says it cannot count it.
 	if (!fs::exists("/proc/version"))
 		GTEST_SKIP() << "no /proc/version: no file here states a length of 0 and has more";
 	Result r = check({"--quiet", "/proc/version"});
-	EXPECT_EQ(kinds(r.out, "/proc/version"), std::vector<std::string>{"- empty-file"});
-	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_TRUE(r.err.starts_with("adagifer-check: /proc/version: not-a-file: ")) << r.err;
+	EXPECT_EQ(r.status, 2);
 }
 
 TEST_F(Check, FilesThatReadShortOfTheirLength)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "entry.h"
 #include "files.h"
 #include "platform.h"
 
@@ -32,14 +33,15 @@ protected:
 		std::filesystem::remove_all(dir);
 	}
 
-	// Writes bytes to a file of the folder's and opens it: its handle.
-	int open(std::string_view bytes)
+	// Writes bytes to a file of the folder's and opens it: a reader of it
+	// through the platform's read, as the check reads a file.
+	reader open(std::string_view bytes)
 	{
 		if (handle >= 0)
 			closefile(handle);
 		spit(dir / "data", bytes);
 		handle = openfile((dir / "data").c_str());
 		EXPECT_GE(handle, 0);
-		return handle;
+		return {readhandle, &handle};
 	}
 };

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: ISC
 // The count of adagifer-check, entry by entry, against a count made here
 // seed by seed from the rules of the draw and the window.
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "checkfile.h"
 #include "count.h"
+#include "findings.h"
+#include "fix.h"
+#include "memfile.h"
 #include "offset.h"
 #include "oracle.h"
 
@@ -19,7 +24,7 @@ struct Expected {
 	int nothing = 0, nohash = 0;
 };
 
-Expected expected(const std::string &file)
+Expected expected(const std::string &file, int runs)
 {
 	Expected x;
 	std::size_t n = file.size();
@@ -30,7 +35,7 @@ Expected expected(const std::string &file)
 	for (std::size_t i = 0; i < hashes.size(); ++i)
 		x.bytes[static_cast<std::int64_t>(hashes[i])] = static_cast<std::int64_t>(
 		        (i + 1 < hashes.size() ? hashes[i + 1] : hashes[0] + n) - hashes[i] - 1);
-	for (int s = 0; s < seeds; ++s) {
+	for (int s = 0; s < runs; ++s) {
 		auto offset = static_cast<std::size_t>(
 		        drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
 		std::string entry = windowentry(file, offset);
@@ -52,12 +57,13 @@ protected:
 	Counts c;
 	std::vector<Counted> handed;
 
-	bool run(const std::string &file)
+	bool run(const std::string &file, int runs = seeds)
 	{
 		c = Counts();
 		handed.clear();
-		return count(open(file), static_cast<std::int64_t>(file.size()), c,
-		             [&](const Counted &x) { handed.push_back(x); });
+		return count(
+		        open(file), static_cast<std::int64_t>(file.size()), c,
+		        [&](const Counted &counted) { handed.push_back(counted); }, runs);
 	}
 };
 
@@ -76,34 +82,41 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 		std::string(20000, '\n') + "#short",
 		std::string("#").append(3000, 'a').append("\n#").append(2000, 'b').append("\n#c\n"),
 	};
-	for (const std::string &file : cases) {
-		SCOPED_TRACE(file.substr(0, 20));
-		ASSERT_TRUE(run(file)) << c.why;
-		Expected x = expected(file);
-		ASSERT_EQ(handed.size(), x.bytes.size());
-		int runs = 0;
-		for (std::size_t i = 0; i < handed.size(); ++i) {
-			const Counted &e = handed[i];
-			// In file order, the wrap-around entry last.
-			EXPECT_EQ(e.wrap, i + 1 == handed.size());
-			EXPECT_EQ(e.index, static_cast<std::int64_t>(i + 1));
-			EXPECT_EQ(e.e.bytes, x.bytes[e.e.hash]) << e.e.hash;
-			EXPECT_EQ(e.seeds, x.seeds[e.e.hash]) << e.e.hash;
-			EXPECT_EQ(e.cut, x.cut[e.e.hash]) << e.e.hash;
-			runs += e.seeds;
+	// All the seeds, and a few: a small file then shows entries that no
+	// run prints and more entries than runs.
+	for (int runs : {seeds, 256})
+		for (const std::string &file : cases) {
+			SCOPED_TRACE(file.substr(0, 20) + " with " + std::to_string(runs) + " runs");
+			ASSERT_TRUE(run(file, runs)) << c.failed.why;
+			Expected x = expected(file, runs);
+			ASSERT_EQ(handed.size(), x.bytes.size());
+			int counted = 0;
+			for (std::size_t i = 0; i < handed.size(); ++i) {
+				const Counted &e = handed[i];
+				// In file order, the wrap-around entry last.
+				EXPECT_EQ(e.wrap, i + 1 == handed.size());
+				EXPECT_EQ(e.index, static_cast<std::int64_t>(i + 1));
+				EXPECT_EQ(e.e.bytes, x.bytes[e.e.hash]) << e.e.hash;
+				EXPECT_EQ(e.seeds, x.seeds[e.e.hash]) << e.e.hash;
+				EXPECT_EQ(e.cut, x.cut[e.e.hash]) << e.e.hash;
+				counted += e.seeds;
+			}
+			EXPECT_EQ(counted + x.nohash, runs);
+			EXPECT_EQ(c.runs, runs);
+			EXPECT_EQ(c.nothing, x.nothing);
+			EXPECT_EQ(c.nohash, x.nohash);
+			EXPECT_EQ(c.entries, static_cast<std::int64_t>(handed.size()));
 		}
-		EXPECT_EQ(runs + x.nohash, seeds);
-		EXPECT_EQ(c.nothing, x.nothing);
-		EXPECT_EQ(c.nohash, x.nohash);
-		EXPECT_EQ(c.entries, static_cast<std::int64_t>(handed.size()));
-	}
 }
 
 TEST_F(Count, FilesWithoutEntries)
 {
+	// Every run of an empty file finds no "#" and prints nothing.
 	ASSERT_TRUE(run(""));
 	EXPECT_TRUE(handed.empty());
 	EXPECT_EQ(c.entries, 0);
+	EXPECT_EQ(c.nohash, seeds);
+	EXPECT_EQ(c.nothing, seeds);
 	ASSERT_TRUE(run("no hash at all\n"));
 	EXPECT_TRUE(handed.empty());
 	EXPECT_EQ(c.nohash, seeds);
@@ -150,7 +163,70 @@ TEST_F(Count, AFileThatReadsShortHasChanged)
 {
 	std::string file = "#A\n#B\n";
 	EXPECT_FALSE(count(open(file), 100, c, [](const Counted &) {}));
-	EXPECT_EQ(c.failed, changed);
+	EXPECT_EQ(c.failed.kind, changed);
+}
+
+// A run reads a file whose stated length is 0 at offset 0 all the same,
+// and prints from it: the check says it cannot count such a file.
+TEST(Counting, AStatedLengthOfZeroThatReadsAsBytes)
+{
+	memfile m{"Linux version #1 SMP\n"};
+	Counts c;
+	EXPECT_FALSE(count(memreader(m), 0, c, [](const Counted &) {}));
+	EXPECT_EQ(c.failed.kind, notregular);
+}
+
+// A read that fails at the file's first byte, inside a chunk that no
+// run's window reads (the scan's), and in a run's window: each time the
+// count says cannot-read, the check ends with 2, and --fix has nothing to
+// write.
+TEST(Counting, AReadThatFailsAnywhere)
+{
+	std::string file = entries(1 << 20);
+	auto length = static_cast<std::int64_t>(file.size());
+	constexpr int runs = 16;
+	std::vector<std::int64_t> starts;
+	for (int s = 0; s < runs; ++s)
+		starts.push_back(drawnoffset(static_cast<std::uint16_t>(s), length));
+	auto inwindow = [&](std::int64_t at) {
+		for (std::int64_t o : starts)
+			if (at >= o && at < o + static_cast<std::int64_t>(windowsize))
+				return true;
+		return false;
+	};
+	std::int64_t scanned = 3 * static_cast<std::int64_t>(chunksize) + 1000;
+	while (inwindow(scanned))
+		++scanned;
+	std::int64_t windowed = starts[5] + 100;
+	for (std::int64_t at : {std::int64_t{0}, scanned, windowed}) {
+		SCOPED_TRACE(at);
+		memfile m{file, at};
+		Counts c;
+		Findings f;
+		EXPECT_FALSE(count(
+		        memreader(m), length, c, [&](const Counted &e) { judgeentry(f, c, e); }, runs));
+		EXPECT_EQ(c.failed.kind, cannotread);
+		EXPECT_EQ(messages[c.failed.kind].level, error);
+		EXPECT_NE(c.failed.why.find(std::strerror(EIO)), std::string::npos) << c.failed.why;
+		for (bool frompercent : {false, true}) {
+			Fixed x = fix(memreader(m), length, frompercent);
+			EXPECT_EQ(x.failed, cannotread);
+			EXPECT_EQ(x.length, 0);
+			release(x);
+		}
+	}
+}
+
+// One pass serves every window: a small file is read a few times, not
+// once or twice a run.
+TEST(Counting, TheWindowsComeFromOnePass)
+{
+	std::string file = entries(12000);
+	memfile m{file};
+	Counts c;
+	ASSERT_TRUE(count(memreader(m), static_cast<std::int64_t>(file.size()), c,
+	                  [](const Counted &) {}));
+	EXPECT_LE(m.reads, 4);
 }
 
 } // namespace

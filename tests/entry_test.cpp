@@ -47,7 +47,7 @@ File memfile(std::string_view bytes)
 std::string pick(int fd, std::int64_t offset)
 {
 	window buffer{};
-	EXPECT_GE(fillwindow(fd, offset, buffer), 0);
+	EXPECT_GE(fillwindow({readhandle, &fd}, offset, buffer), 0);
 	return std::string(cutentry(buffer).outstring);
 }
 
@@ -219,7 +219,7 @@ TEST(Entry, CutNamesItsHashAndIgnoresStaleBytes)
 		File f = memfile(c.file);
 		window buffer;
 		buffer.fill('#');
-		ASSERT_GE(fillwindow(f.fd, c.offset, buffer), 0);
+		ASSERT_GE(fillwindow({readhandle, &f.fd}, c.offset, buffer), 0);
 		cut entry = cutentry(buffer);
 		EXPECT_EQ(entry.outstring, c.printed) << c.file << " at " << c.offset;
 		EXPECT_EQ(entry.hash, c.hash) << c.file << " at " << c.offset;
@@ -237,10 +237,11 @@ TEST(Entry, EmptyFileGivesAnEmptyWindow)
 TEST(Entry, FailedFirstReadIsReported)
 {
 	window buffer{};
-	EXPECT_EQ(fillwindow(-1, 0, buffer), -1);
+	int none = -1;
+	EXPECT_EQ(fillwindow({readhandle, &none}, 0, buffer), -1);
 #ifndef _WIN32
 	int folder = open("/", O_RDONLY | O_DIRECTORY);
-	EXPECT_EQ(fillwindow(folder, 0, buffer), -1);
+	EXPECT_EQ(fillwindow({readhandle, &folder}, 0, buffer), -1);
 	close(folder);
 #endif
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: ISC
 // The scan of adagifer-check: each entry with its index, place and bytes,
 // handed over in order, and what it counts of the file as a whole.
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "checkfile.h"
+#include "memfile.h"
 #include "scan.h"
 
 namespace {
@@ -21,26 +24,28 @@ protected:
 	std::vector<Seen> seen;
 	std::string text;
 
-	std::string run(std::string_view bytes)
+	// Scans bytes: whether nothing stopped it.
+	bool run(std::string_view bytes)
 	{
 		layout = Layout();
 		seen.clear();
 		text.clear();
 		Entry entry;
-		int h = open(bytes);
+		reader h = open(bytes);
 		return scan(
-		        h, static_cast<std::int64_t>(bytes.size()), layout, entry,
-		        [&](const Entry &e, std::int64_t index) {
-			        seen.push_back({index, e.hash, e.line, e.bytes, e.midline, e.toend,
-			                        layout.hashes});
-		        },
-		        [&](std::string_view t) { text += t; });
+		               h, static_cast<std::int64_t>(bytes.size()), layout, entry,
+		               [&](const Entry &e, std::int64_t index) {
+			               seen.push_back({index, e.hash, e.line, e.bytes, e.midline, e.toend,
+			                               layout.hashes});
+		               },
+		               [&](std::string_view t) { text += t; })
+		               .kind == kinds;
 	}
 };
 
 TEST_F(Scan, EntriesInOrderWithTheirIndexAndPlace)
 {
-	ASSERT_EQ(run("head\n#A\n#B#\n#"), "");
+	ASSERT_TRUE(run("head\n#A\n#B#\n#"));
 	// The bytes before the first "#" are always handed over first.
 	std::vector<std::vector<std::int64_t>> expected = {
 		// index, hash, line, bytes, midline, toend, hashes then
@@ -64,7 +69,7 @@ TEST_F(Scan, EntriesInOrderWithTheirIndexAndPlace)
 	// The text is the file less its "#".
 	EXPECT_EQ(text, "head\nA\nB\n");
 
-	ASSERT_EQ(run(""), "");
+	ASSERT_TRUE(run(""));
 	ASSERT_EQ(seen.size(), 1u);
 	EXPECT_TRUE(seen[0].toend);
 	EXPECT_EQ(seen[0].index, 0);
@@ -75,7 +80,7 @@ TEST_F(Scan, PastItsChunksEveryByteIsCounted)
 	std::string file;
 	for (int i = 0; i < 30000; ++i)
 		file.append("#").append(std::to_string(i)).append("\r\n");
-	ASSERT_EQ(run(file), "");
+	ASSERT_TRUE(run(file));
 	EXPECT_EQ(layout.hashes, 30000);
 	EXPECT_EQ(layout.lf, 30000);
 	EXPECT_EQ(layout.crlf, 30000);
@@ -89,13 +94,13 @@ TEST_F(Scan, PastItsChunksEveryByteIsCounted)
 
 TEST_F(Scan, AByteOrderMarkIsNoPartOfALine)
 {
-	ASSERT_EQ(run("\xef\xbb\xbf#a\n#b\n#c\n"), "");
+	ASSERT_TRUE(run("\xef\xbb\xbf#a\n#b\n#c\n"));
 	EXPECT_TRUE(layout.bom);
 	EXPECT_EQ(layout.midlines, 0);
 	EXPECT_EQ(seen[0].bytes, 3);
 	EXPECT_FALSE(seen[1].midline);
 	// Elsewhere its bytes are text like any other.
-	ASSERT_EQ(run("#a\n\xef\xbb\xbf#b\n"), "");
+	ASSERT_TRUE(run("#a\n\xef\xbb\xbf#b\n"));
 	EXPECT_FALSE(layout.bom);
 	EXPECT_EQ(layout.midlines, 1);
 }
@@ -112,7 +117,7 @@ TEST_F(Scan, LinesOfPercentAndBlanks)
 		{"a\n %\n%x\n%%\n#%\n", 0},
 	};
 	for (auto &c : cases) {
-		ASSERT_EQ(run(c.file), "");
+		ASSERT_TRUE(run(c.file));
 		EXPECT_EQ(layout.percents, c.percents) << c.file;
 	}
 	EXPECT_TRUE(percentline("%\t \r"));
@@ -123,9 +128,64 @@ TEST_F(Scan, LinesOfPercentAndBlanks)
 TEST_F(Scan, AFileThatEndsEarlyIsSaidToHaveChanged)
 {
 	Entry entry;
-	int h = open("#a\n");
-	std::string why = scan(h, 10, layout, entry, [](const Entry &, std::int64_t) {}, notext);
-	EXPECT_EQ(why, "it ends at byte 3 of the 10 it had");
+	reader h = open("#a\n");
+	Failure failed = scan(h, 10, layout, entry, [](const Entry &, std::int64_t) {}, notext);
+	EXPECT_EQ(failed.kind, changed);
+	EXPECT_EQ(failed.why, "it ends at byte 3 of the 10 it had");
+}
+
+// A "#" that starts a line, and one right after it, which opens an empty
+// entry: neither is inside a line, wherever the chunks part them.
+TEST_F(Scan, ARunOfHashAcrossTheChunksIsNoSlip)
+{
+	std::string file(chunksize - 2, 'x');
+	file += "\n##\n";
+	ASSERT_EQ(file.find("##"), chunksize - 1);
+	ASSERT_TRUE(run(file));
+	EXPECT_EQ(layout.hashes, 2);
+	EXPECT_EQ(layout.midlines, 0);
+	ASSERT_EQ(seen.size(), 3u);
+	EXPECT_FALSE(seen[1].midline);
+	EXPECT_EQ(seen[1].bytes, 0);
+	EXPECT_EQ(seen[1].hash, static_cast<std::int64_t>(chunksize - 1));
+	EXPECT_EQ(seen[2].hash, static_cast<std::int64_t>(chunksize));
+	EXPECT_FALSE(seen[2].midline);
+}
+
+// A read that fails is told from a file that ends early where it happens.
+TEST_F(Scan, AReadThatFailsCannotBeRead)
+{
+	std::string file = entries(200000);
+	for (std::int64_t at : {std::int64_t{0}, std::int64_t{100000}}) {
+		memfile m{file, at};
+		Entry entry;
+		Failure failed = scan(memreader(m), static_cast<std::int64_t>(file.size()), layout, entry,
+		                      [](const Entry &, std::int64_t) {}, notext);
+		EXPECT_EQ(failed.kind, cannotread) << at;
+		// The chunk that holds the byte.
+		auto chunk = static_cast<std::int64_t>(chunksize);
+		EXPECT_EQ(failed.why, "at byte " + std::to_string(at / chunk * chunk) + ": " +
+		                              std::strerror(EIO));
+	}
+}
+
+// The percent line's state, run by run, as a line may come in pieces.
+TEST(Percentline, RunByRun)
+{
+	struct {
+		std::vector<std::string_view> runs;
+		bool percent;
+	} cases[] = {
+		{{"%"}, true},          {{"%", " \t", "\r"}, true}, {{"%", " x"}, false},
+		{{"", "%"}, true},      {{"x", "%"}, false},         {{"%", "#"}, false},
+		{{" %"}, false},        {{}, false},
+	};
+	for (auto &c : cases) {
+		Percentline line;
+		for (std::string_view run : c.runs)
+			extend(line, run);
+		EXPECT_EQ(ispercent(line), c.percent) << c.runs.size();
+	}
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: ISC
+// A data file held in memory, read through the reader the picker and the
+// check take: for the tests and fuzz targets that must make a read fail
+// at a byte of their choosing, or read fast without a file.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "entry.h"
+
+struct memfile {
+	std::string_view bytes;
+	std::int64_t failat = -1; // a read that would take this byte fails; -1 for none
+	long reads = 0;           // the reads asked of it
+};
+
+// Reads as readat reads a regular file of these bytes: all it asks for
+// up to the end, 0 past it, and -1 with errno EIO for a read that would
+// take the byte failat.
+inline long readmemory(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &m = *static_cast<memfile *>(from);
+	++m.reads;
+	auto size = static_cast<std::int64_t>(m.bytes.size());
+	std::int64_t end = std::min(size, offset + static_cast<std::int64_t>(into.size()));
+	if (m.failat >= offset && m.failat < end) {
+		errno = EIO;
+		return -1;
+	}
+	if (offset >= size)
+		return 0;
+	std::copy(m.bytes.begin() + offset, m.bytes.begin() + end, into.begin());
+	return static_cast<long>(end - offset);
+}
+
+// A reader of m, which must outlive it.
+inline reader memreader(memfile &m)
+{
+	return {readmemory, &m};
+}
