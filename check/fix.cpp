@@ -256,14 +256,14 @@ void fail(Fixed &x, const Failure &failed)
 	fail(x, failed.kind, failed.why);
 }
 
-// Writes the fixed text into a new scratch file of x's, from the file
-// whose layout and head (the bytes before its first "#") the first
-// reading found: false once x says what failed, the file having
-// changed meanwhile among it.
+// Writes the fixed text into a new scratch file of x's, made by scratch,
+// from the file whose layout and head (the bytes before its first "#")
+// the first reading found: false once x says what failed, the file
+// having changed meanwhile among it.
 bool written(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
-             std::int64_t head, Fixed &x)
+             std::int64_t head, int (*scratch)(), Fixed &x)
 {
-	x.handle = scratchfile();
+	x.handle = scratch();
 	if (x.handle < 0) {
 		fail(x, outputfailed, std::string("a scratch file: ") + std::strerror(errno));
 		return false;
@@ -289,13 +289,13 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 	return true;
 }
 
-// Checks the fixed text as the check would, keeping its warnings in
-// x.written: false once x says what failed.
-bool checked(Fixed &x)
+// Checks the fixed text as the check would, for the seeds 0 to runs - 1,
+// keeping its warnings in x.written: false once x says what failed.
+bool checked(Fixed &x, int runs)
 {
 	Counts c;
 	if (!count({readhandle, &x.handle}, x.length, c,
-	           [&](const Counted &e) { judgeentry(x.written, c, e); })) {
+	           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs)) {
 		fail(x, c.failed.kind, "the scratch file: " + c.failed.why);
 		return false;
 	}
@@ -322,7 +322,7 @@ bool copyout(const Fixed &x)
 
 } // namespace
 
-Fixed fix(const reader &file, std::int64_t length, bool frompercent)
+Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, int (*scratch)())
 {
 	Fixed x;
 	Layout layout;
@@ -340,12 +340,12 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent)
 		add(x.notes, percentfile, 0, {}, Percentfile{layout.percents, true});
 		return x;
 	}
-	if (!written(file, length, frompercent, layout, head, x))
+	if (!written(file, length, frompercent, layout, head, scratch, x))
 		return x;
 	if (x.length == 0)
 		add(x.notes, noentry);
 	else
-		checked(x);
+		checked(x, runs);
 	return x;
 }
 

@@ -8,6 +8,8 @@
 #include "entry.h"
 #include "findings.h"
 #include "kinds.h"
+#include "offset.h"
+#include "system.h"
 
 // A file written again: the fixed text in a scratch file of its own, and
 // what there is to say of it.
@@ -27,8 +29,11 @@ struct Fixed {
 // entries that are empty or of blanks alone; with frompercent, the file's
 // entries are those between lines of a "%" and blanks. The fixed text is then checked. Holds a
 // chunk of the file at a time, whatever its size. A file that looks like
-// one of "%" lines is refused without frompercent.
-Fixed fix(const reader &file, std::int64_t length, bool frompercent);
+// one of "%" lines is refused without frompercent. The check counts the
+// seeds 0 to runs - 1, all of them but in tests, and the scratch file is
+// scratch's, the system's by default.
+Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs = seeds,
+          int (*scratch)() = scratchfile);
 
 // Gives back the scratch file.
 void release(Fixed &x);
