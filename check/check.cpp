@@ -15,8 +15,6 @@ int check(const char *path, bool table, bool quiet, bool named)
 	std::string_view file = named ? path : "";
 	Counts c;
 	Findings f;
-	if (table)
-		tablehead(file);
 	bool whole = count({readhandle, &in.handle}, in.length, c, [&](const Counted &counted) {
 		if (table)
 			tablerow(file, counted);

@@ -287,9 +287,9 @@ static void filecolumn(std::string_view file)
 	}
 }
 
-void tablehead(std::string_view file)
+void tablehead(bool named)
 {
-	if (!file.empty())
+	if (named)
 		out("file\t");
 	out("hash\tbytes\tseeds\tcut\tshare\ttext\n");
 }

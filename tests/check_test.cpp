@@ -366,18 +366,45 @@ TEST_F(Check, TablesOfSeveralFiles)
 	std::string a = write("a.DAT", "#A#B#"), b = write("b.DAT", "X#A#B");
 	Result one = check({"--table", a}), two = check({"--table", b});
 	Result both = check({"--table", a, b});
+	// One header, with a column "file" first; each file's rows after it.
 	auto prefixed = [](const std::string &table, const std::string &file) {
-		std::string out;
+		std::string out, header;
 		std::istringstream in(table);
-		std::getline(in, out);
-		out = "file\t" + out + "\n";
+		std::getline(in, header);
 		for (std::string row; std::getline(in, row);)
 			out.append(file).append("\t").append(row).append("\n");
 		return out;
 	};
-	std::string expected = prefixed(one.out, a);
+	std::string expected = "file\thash\tbytes\tseeds\tcut\tshare\ttext\n" + prefixed(one.out, a);
 	expected += prefixed(two.out, b);
 	EXPECT_EQ(both.out, expected);
+	EXPECT_TRUE(one.out.starts_with("hash\t"));
+}
+
+// The table's text column holds the entry's first 40 bytes, cut where a
+// character ends, and is valid UTF-8 whatever the entry holds.
+TEST_F(Check, TableTextIsValidUtf8)
+{
+	std::string e30;
+	for (int i = 0; i < 30; ++i)
+		e30 += "\xc3\xa9";
+	struct {
+		std::string entry, text;
+	} cases[] = {
+		// The 40th byte is the first of an "é": the column stops before it.
+		{"a" + e30, "a" + e30.substr(0, 38)},
+		{e30, e30.substr(0, 40)},
+		// Bytes that are not UTF-8 as \xNN, control bytes as spaces.
+		{"caf\xc3\xa9\t\xff\xc3!", "caf\xc3\xa9 \\xFF\\xC3! "},
+	};
+	for (auto &c : cases) {
+		Result r = check({"--table", write("utf8.DAT", "#" + c.entry + "\n#B\n")});
+		std::istringstream in(r.out);
+		std::string line;
+		std::getline(in, line);
+		std::getline(in, line);
+		EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.text) << line;
+	}
 }
 
 // Files that are not what their length says, and output that cannot be

@@ -66,6 +66,12 @@ TEST_F(Judge, EachFlawByKind)
 		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
 		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
 		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
+		// Blanks alone print a bare blank line: spaces, tabs, CR, line ends.
+		{"blankentry", "#a\n# \t\r\n\n#b\n#\n", {"2 blank-entry", "5 blank-entry"}, 1},
+		{"blankwrap", " \n#a\n#b\n#\t", {"- neither-end", "4 blank-entry"}, 1},
+		{"blankthenword", "#a\n#  \n x\n", {}, 0},
+		// A zero byte is no blank, and says so itself.
+		{"blankzero", std::string("#a\n# \0\n#b\n", 10), {"2 zero-byte"}, 1},
 		{"midline", "#be #1.\n#Look.\n#Haste.\n", {"1 mid-line-hash", "1 no-line-end"}, 1},
 		// Where "#" mostly stand inside lines, that is the file's layout.
 		{"hashesinline", "#a#b#c#d\n", {"1 no-line-end", "1 no-line-end", "1 no-line-end"}, 1},

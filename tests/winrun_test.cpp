@@ -307,6 +307,20 @@ TEST_F(WinRun, TheCheckOpensNamesOutsideAscii)
 	EXPECT_EQ(r.status, 2);
 }
 
+// A folder is no file to check or fix, though the system only denies
+// access to it.
+TEST_F(WinRun, TheCheckCallsAFolderNotAFile)
+{
+	fs::path check = native(ADAGIFER_CHECK), folder = root / L"folder.DAT";
+	fs::create_directory(folder);
+	for (const wchar_t *option : {L"", L" --fix"}) {
+		Result r = run(check, std::wstring(option) + quoted(folder));
+		EXPECT_EQ(r.err, "adagifer-check: " + utf8(folder) + ": not-a-file: not a regular file\n");
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.out, "");
+	}
+}
+
 // --fix writes nothing over its input, whatever name or link standard
 // output reaches it by.
 TEST_F(WinRun, TheCheckFixesNoFileOntoItself)
