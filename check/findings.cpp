@@ -27,9 +27,9 @@ void drop(Findings &f, Kind kind)
 }
 
 // The entry as its neighbours see it.
-static Near near(const Counted &x)
+static Near near(const Counted &counted)
 {
-	return {x.e.hash, x.e.line, x.e.bytes, x.seeds, x.cut};
+	return {counted.e.hash, counted.e.line, counted.e.bytes, counted.seeds, counted.cut};
 }
 
 // Whether two neighbours are too long to print whole: they, the "#"
@@ -43,53 +43,54 @@ static bool toolong(std::int64_t a, std::int64_t b)
 // neighbours too long for the window together.
 constexpr std::int64_t halfwindow = windowsize / 2;
 
-// Names x when, with a neighbour, it is too long for the window and the
+// Names the entry when, with a neighbour, it is too long for the window and the
 // longer of the two, with what it does to the runs: those it cuts, those
 // that print nothing, and the entry after it, which comes up more often.
-static void judge(Findings &f, const Counts &c, const Near &before, const Counted &x,
+static void judge(Findings &f, const Counts &c, const Near &before, const Counted &counted,
                   const Near &after)
 {
-	std::int64_t bytes = x.e.bytes;
+	std::int64_t bytes = counted.e.bytes;
 	if (!(toolong(before.bytes, bytes) && bytes > before.bytes) &&
 	    !(toolong(bytes, after.bytes) && bytes >= after.bytes))
 		return;
-	auto [runs, nothing] = landing(c, x.e);
-	Longentry n{bytes, x.seeds, x.cut, nothing};
+	auto [runs, nothing] = landing(c, counted.e);
+	Longentry n{bytes, counted.seeds, counted.cut, nothing};
 	// In a file of one "#" the entry after it is itself.
-	if (runs > 0 && after.seeds > 0 && after.hash != x.e.hash) {
+	if (runs > 0 && after.seeds > 0 && after.hash != counted.e.hash) {
 		n.afterline = after.line;
 		n.afterruns = after.seeds;
 		n.aftercut = after.cut;
 	}
-	add(f, longentry, x.e.line, x.e, n);
+	add(f, longentry, counted.e.line, counted.e, n);
 }
 
 // The long-entry rule's bookkeeping for the entries that are not on the
 // busiest path.
-[[gnu::noinline]] static void ring(Findings &f, Waiting &w, const Counts &c, const Counted &x)
+[[gnu::noinline]] static void ring(Findings &f, Waiting &w, const Counts &c,
+                                   const Counted &counted)
 {
-	Near here = near(x);
-	if (!x.wrap) {
-		if (x.index == 1)
-			w.first = x;
-		if (x.index == 2)
-			w.second = x;
-		if (x.index > 2 && w.previous.bytes >= halfwindow)
+	Near here = near(counted);
+	if (!counted.wrap) {
+		if (counted.index == 1)
+			w.first = counted;
+		if (counted.index == 2)
+			w.second = counted;
+		if (counted.index > 2 && w.previous.bytes >= halfwindow)
 			judge(f, c, w.before, w.longest, here);
-		if (x.e.bytes >= halfwindow)
-			w.longest = x;
+		if (counted.e.bytes >= halfwindow)
+			w.longest = counted;
 		w.before = w.previous;
 		w.previous = here;
 		return;
 	}
 	std::int64_t hashes = c.layout.hashes;
 	if (hashes == 1) {
-		judge(f, c, here, x, here);
+		judge(f, c, here, counted, here);
 		return;
 	}
 	if (hashes > 2 && w.previous.bytes >= halfwindow)
 		judge(f, c, w.before, w.longest, here);
-	judge(f, c, w.previous, x, near(w.first));
+	judge(f, c, w.previous, counted, near(w.first));
 	judge(f, c, here, w.first, hashes > 2 ? near(w.second) : here);
 }
 
@@ -100,12 +101,12 @@ static bool blank(const Entry &e)
 	return e.bytes > 0 && e.zero < 0 && !e.inked;
 }
 
-void judgeentry(Findings &f, const Counts &c, const Counted &x)
+void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 {
-	const Entry &e = x.e;
+	const Entry &e = counted.e;
 	// A file that begins and ends with "#" has an empty wrap-around entry,
 	// which both-ends is about.
-	bool bothended = x.wrap && c.head.bytes == 0 && e.bytes == 0;
+	bool bothended = counted.wrap && c.head.bytes == 0 && e.bytes == 0;
 	// "#" inside lines count only where the whole file shows them slips.
 	if (e.midline)
 		add(f, midline, e.line, e, Midline{});
@@ -117,17 +118,17 @@ void judgeentry(Findings &f, const Counts &c, const Counted &x)
 		add(f, noend, e.line, e);
 	if (e.zero >= 0)
 		add(f, zerobyte, e.zeroline, e, Zerobyte{(e.zero - e.hash - 1 + c.length) % c.length, e.bytes});
-	if (x.seeds == 0 && !bothended)
+	if (counted.seeds == 0 && !bothended)
 		add(f, neverprinted, e.line, e);
 	Waiting &w = f.waiting;
 	// Most entries, between two short ones, need no more than their size
 	// and runs kept.
-	if (x.index > 2 && !x.wrap && w.previous.bytes < halfwindow && e.bytes < halfwindow) {
+	if (counted.index > 2 && !counted.wrap && w.previous.bytes < halfwindow && e.bytes < halfwindow) {
 		w.before = w.previous;
-		w.previous = {e.hash, e.line, e.bytes, x.seeds, x.cut};
+		w.previous = {e.hash, e.line, e.bytes, counted.seeds, counted.cut};
 		return;
 	}
-	ring(f, w, c, x);
+	ring(f, w, c, counted);
 }
 
 void judgefile(Findings &f, const Counts &c)

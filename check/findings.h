@@ -82,7 +82,7 @@ struct Findings {
 
 private:
 	Waiting waiting;
-	friend void judgeentry(Findings &f, const Counts &c, const Counted &x);
+	friend void judgeentry(Findings &f, const Counts &c, const Counted &counted);
 };
 
 // Records a finding of kind at line, about entry, with its numbers: the
@@ -95,7 +95,7 @@ void drop(Findings &f, Kind kind);
 
 // Judges one entry as the count hands it on, in file order, the
 // wrap-around entry last.
-void judgeentry(Findings &f, const Counts &c, const Counted &x);
+void judgeentry(Findings &f, const Counts &c, const Counted &counted);
 
 // Judges the file as a whole, once the count is done with it.
 void judgefile(Findings &f, const Counts &c);

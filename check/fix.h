@@ -14,12 +14,12 @@
 // A file written again: the fixed text in a scratch file of its own, and
 // what there is to say of it.
 struct Fixed {
-	int handle = -1;              // the scratch file, which holds the fixed text; -1 when refused
-	std::int64_t length = 0;      // the fixed text's length
-	Findings notes;               // of the file: what is kept or dropped that the author may not expect
-	Findings written;             // of the fixed text: what the check finds there that counts
-	Kind failed = kinds;          // an error that stopped it, if any
-	std::string why;              // and what it says
+	int handle = -1;         // the scratch file, which holds the fixed text; -1 when refused
+	std::int64_t length = 0; // the fixed text's length
+	Findings notes;          // of the file: what is kept or dropped that the author may not expect
+	Findings written;        // of the fixed text: what the check finds there that counts
+	Kind failed = kinds;     // an error that stopped it, if any
+	std::string why;         // and what it says
 };
 
 // Writes the file of length bytes into a scratch file in the clean

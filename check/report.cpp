@@ -104,10 +104,10 @@ namespace
 {
 
 // What a finding says beyond its kind's text, for each kind's numbers.
-std::string told(const Finding &x, std::monostate)
+std::string told(const Finding &found, std::monostate)
 {
-	bool names = x.kind == noend || x.kind == blankentry || x.kind == neverprinted;
-	return names ? named(x.entry) : "";
+	bool names = found.kind == noend || found.kind == blankentry || found.kind == neverprinted;
+	return names ? named(found.entry) : "";
 }
 
 std::string told(const Finding &, const Onehash &n)
@@ -144,18 +144,18 @@ std::string told(const Finding &, const Crlf &n)
 	       "as CR CR LF; tr -d '\\r' removes them";
 }
 
-std::string told(const Finding &x, const Midline &n)
+std::string told(const Finding &found, const Midline &n)
 {
 	if (n.kept)
 		return "kept as the separator it is, so the entry before it ends there";
-	return "it starts " + named(x.entry) +
+	return "it starts " + named(found.entry) +
 	       " and splits the entry before it there (a \"#\" cannot be part of an "
 	       "entry's text)";
 }
 
-std::string told(const Finding &x, const Longentry &n)
+std::string told(const Finding &found, const Longentry &n)
 {
-	std::string s = named(x.entry) + " is " + plural(n.bytes, "byte", "bytes") +
+	std::string s = named(found.entry) + " is " + plural(n.bytes, "byte", "bytes") +
 	                ", where two neighbours print whole up to " +
 	                std::to_string(windowsize - 1) + " together; ";
 	if (n.runs == 0)
@@ -177,18 +177,18 @@ std::string told(const Finding &x, const Longentry &n)
 	return s + ": shorten it, or split it with \"#\"";
 }
 
-std::string told(const Finding &x, const Zerobyte &n)
+std::string told(const Finding &found, const Zerobyte &n)
 {
-	return named(x.entry) + " prints at most " + std::to_string(n.printed) + " of its " +
+	return named(found.entry) + " prints at most " + std::to_string(n.printed) + " of its " +
 	       plural(n.bytes, "byte", "bytes") +
 	       ", and runs landing after the zero print nothing in place of the entry that "
 	       "follows";
 }
 
 // What a finding says beyond its kind's text.
-std::string detail(const Finding &x)
+std::string detail(const Finding &found)
 {
-	return std::visit([&](const auto &n) { return told(x, n); }, x.numbers);
+	return std::visit([&](const auto &n) { return told(found, n); }, found.numbers);
 }
 
 } // namespace
@@ -245,8 +245,8 @@ void report(std::string_view file, const Findings &f, bool toerr)
 {
 	for (std::size_t k = 0; k < kinds; ++k) {
 		auto kind = static_cast<Kind>(k);
-		for (const Finding &x : f.listed[k])
-			say(file, x.line, kind, detail(x), toerr);
+		for (const Finding &found : f.listed[k])
+			say(file, found.line, kind, detail(found), toerr);
 		std::int64_t more = f.total[k] - static_cast<std::int64_t>(f.listed[k].size());
 		if (more > 0)
 			say(file, 0, kind, "", toerr, more);
@@ -294,15 +294,16 @@ void tablehead(bool named)
 	out("hash\tbytes\tseeds\tcut\tshare\ttext\n");
 }
 
-void tablerow(std::string_view file, const Counted &x)
+void tablerow(std::string_view file, const Counted &counted)
 {
 	filecolumn(file);
 	char row[128];
-	std::snprintf(row, sizeof row, "%lld\t%lld\t%d\t%d\t%.6f\t", static_cast<long long>(x.e.hash),
-	              static_cast<long long>(x.e.bytes), x.seeds, x.cut,
-	              static_cast<double>(x.seeds) / seeds);
+	std::snprintf(row, sizeof row, "%lld\t%lld\t%d\t%d\t%.6f\t",
+	              static_cast<long long>(counted.e.hash),
+	              static_cast<long long>(counted.e.bytes), counted.seeds, counted.cut,
+	              static_cast<double>(counted.seeds) / seeds);
 	out(row);
-	out(readable(x.e, false));
+	out(readable(counted.e, false));
 	out("\n");
 }
 

@@ -46,9 +46,9 @@ void summary(std::string_view file, const Counts &c);
 
 // The table: its header, once for all the files, a row per entry, and
 // the row of the runs that find no "#". Where file is not empty (named,
-// for the header), each row begins with it, in a column "file" of its own. A row's text is the entry's first bytes, cut
-// at a character's end, control bytes as spaces and bytes that are not
-// UTF-8 as \xNN.
+// for the header), each row begins with it, in a column "file" of its
+// own. A row's text is the entry's first bytes, cut at a character's
+// end, control bytes as spaces and bytes that are not UTF-8 as \xNN.
 void tablehead(bool named);
-void tablerow(std::string_view file, const Counted &x);
+void tablerow(std::string_view file, const Counted &counted);
 void tableend(std::string_view file, const Counts &c);

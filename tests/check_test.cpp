@@ -582,7 +582,8 @@ TEST_F(Check, FixStartedWithoutStandardStreams)
 		EXPECT_EQ(WEXITSTATUS(status), c.status) << which;
 		EXPECT_EQ(slurp(written), c.status == 0 ? open.out : "") << which;
 		if (c.status == 2 && !std::count(c.closed.begin(), c.closed.end(), 2)) {
-			EXPECT_NE(slurp(said).find("adagifer-check: standard output: output-failed: "), std::string::npos)
+			EXPECT_NE(slurp(said).find("adagifer-check: standard output: output-failed: "),
+			          std::string::npos)
 				<< which << ": " << slurp(said);
 		}
 	}
