@@ -42,15 +42,29 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 	return s.file.read(s.file.from, offset, into);
 }
 
-// Holds the file's bytes from at on, size of them or up to its end.
-Failure hold(const Served &s, std::int64_t at, std::size_t size, Held &h)
+// Holds the file's bytes from at up to to, or up to its end.
+Failure hold(const Served &s, std::int64_t at, std::int64_t to, Held &h)
 {
 	h.at = at;
 	h.bytes.clear();
-	std::int64_t to = std::min(s.length, at + static_cast<std::int64_t>(size));
-	return readchunks(s.file, at, to, [&](std::string_view bytes, std::int64_t) {
+	return readchunks(s.file, at, std::min(s.length, to), [&](std::string_view bytes, std::int64_t) {
 		h.bytes.insert(h.bytes.end(), bytes.begin(), bytes.end());
 	});
+}
+
+// Where the stretch ends that serves the runs of byoffset from i on:
+// after their windows, as long as each begins inside the one before and
+// the stretch stays within a chunk, read at once. Runs far apart each
+// read their window alone.
+std::int64_t stretchend(const Counts &c, std::size_t i)
+{
+	auto size = static_cast<std::int64_t>(windowsize);
+	std::int64_t from = c.byoffset[i].offset, end = from + size;
+	for (++i; i < c.byoffset.size() && c.byoffset[i].offset <= end &&
+	          c.byoffset[i].offset + size - from <= static_cast<std::int64_t>(chunksize);
+	     ++i)
+		end = c.byoffset[i].offset + size;
+	return end;
 }
 
 // Runs the seeds 0 to runs - 1 as the picker runs them, in order of the
@@ -66,13 +80,14 @@ bool runseeds(const reader &file, Counts &c, int runs)
 	std::sort(c.byoffset.begin(), c.byoffset.end(),
 	          [](const Run &a, const Run &b) { return a.offset < b.offset; });
 	Served served{file, c.length, {}, {}};
-	c.failed = hold(served, 0, windowsize, served.start);
+	c.failed = hold(served, 0, static_cast<std::int64_t>(windowsize), served.start);
 	window buffer;
-	for (Run &r : c.byoffset) {
+	for (std::size_t i = 0; i < c.byoffset.size(); ++i) {
+		Run &r = c.byoffset[i];
 		auto last = std::min(r.offset + static_cast<std::int64_t>(windowsize), c.length);
 		if (c.failed.kind == kinds &&
 		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.bytes.size()))
-			c.failed = hold(served, r.offset, chunksize + windowsize, served.stretch);
+			c.failed = hold(served, r.offset, stretchend(c, i), served.stretch);
 		if (c.failed.kind != kinds)
 			return false;
 		if (fillwindow({readserved, &served}, r.offset, buffer) < 0) {

@@ -105,7 +105,8 @@ Failure readfailure(std::int64_t at);
 template <typename Each>
 Failure readchunks(const reader &file, std::int64_t from, std::int64_t to, const Each &each)
 {
-	std::vector<char> chunk(chunksize);
+	std::vector<char> chunk(static_cast<std::size_t>(
+	        std::clamp<std::int64_t>(to - from, 0, static_cast<std::int64_t>(chunksize))));
 	for (std::int64_t at = from; at < to;) {
 		auto want = static_cast<std::size_t>(
 		        std::min<std::int64_t>(to - at, static_cast<std::int64_t>(chunksize)));

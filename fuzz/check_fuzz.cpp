@@ -1,44 +1,143 @@
 // SPDX-License-Identifier: ISC
-// adagifer-check's count on any small data file: the runs it counts must
-// be all 65536 seeds, and its entries with their "#" must make up the
-// whole file, in file order.
+// adagifer-check's count, findings and report on any data file, served
+// from memory: every entry's runs and cut runs must be those of a walk of
+// the ring, the findings must hold what their kinds promise, and a read
+// that fails must stop the count. The seeds counted are the first 128, so
+// that small files reach entries no run lands in; ADAGIFER_FUZZ_SEEDS
+// sets another number (65536, all of them, to replay a corpus as the
+// program's users see it).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "count.h"
-#include "offset.h"
-#include "platform.h"
+#include "findings.h"
+#include "memfile.h"
+#include "oracle.h"
+#include "report.h"
+
+namespace
+{
+
+int runs = 128;
+
+// The status the findings' kinds make: the highest level among them.
+int levels(const Findings &f)
+{
+	int status = 0;
+	for (std::size_t k = 0; k < kinds; ++k)
+		if (f.total[k] > 0)
+			status = std::max(status, messages[k].level == error     ? 2
+			                          : messages[k].level == warning ? 1
+			                                                         : 0);
+	return status;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	if (const char *given = std::getenv("ADAGIFER_FUZZ_SEEDS"))
+		runs = static_cast<int>(std::strtol(given, nullptr, 10));
+	if (runs < 1 || runs > seeds)
+		abort();
+	// The report's output goes nowhere; the fuzzer's own goes to standard error.
+	int null = open("/dev/null", O_WRONLY);
+	if (null < 0 || dup2(null, STDOUT_FILENO) < 0)
+		abort();
+	close(null);
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-	int file = memfd_create("data", MFD_CLOEXEC);
-	if (file < 0 || write(file, data, size) != static_cast<ssize_t>(size))
-		abort();
-	Counts c;
-	std::int64_t runs = 0, bytes = 0, entries = 0, hash = -1;
-	bool whole = count({readhandle, &file}, static_cast<std::int64_t>(size), c, [&](const Counted &x) {
-		if (x.e.hash <= hash || x.index != entries + 1 || x.cut > x.seeds)
-			abort();
-		hash = x.e.hash;
-		runs += x.seeds;
-		bytes += x.e.bytes;
-		++entries;
-	});
-	close(file);
-	if (!whole)
-		abort();
-	if (size == 0) {
-		if (entries != 0 || runs != 0)
-			abort();
-		return 0;
+	std::string_view file(reinterpret_cast<const char *>(data), size);
+	auto length = static_cast<std::int64_t>(size);
+
+	// What the runs must do, from the ring walk and the draw's own rule.
+	std::vector<Ringrun> walk = ringruns(file);
+	// By the offset of each "#": the runs that print after it, those that
+	// cut its entry, and that entry's bytes.
+	std::vector<int> seedsof(size), cutof(size);
+	std::vector<std::int64_t> bytesof(size);
+	std::vector<std::int64_t> hashes;
+	for (std::size_t i = 0; i < size; ++i)
+		if (file[i] == '#')
+			hashes.push_back(static_cast<std::int64_t>(i));
+	for (std::size_t i = 0; i < hashes.size(); ++i)
+		bytesof[static_cast<std::size_t>(hashes[i])] =
+		        (i + 1 < hashes.size() ? hashes[i + 1] : hashes[0] + length) - hashes[i] - 1;
+	int nothing = 0, nohash = 0;
+	for (int s = 0; s < runs; ++s) {
+		if (size == 0) {
+			++nothing, ++nohash;
+			continue;
+		}
+		Ringrun r = walk[static_cast<std::size_t>(drawnoffset(static_cast<std::uint16_t>(s), length))];
+		nothing += r.printed == 0 ? 1 : 0;
+		if (r.hash < 0) {
+			++nohash;
+			continue;
+		}
+		auto at = static_cast<std::size_t>(r.hash);
+		++seedsof[at];
+		cutof[at] += static_cast<std::int64_t>(r.printed) < bytesof[at] ? 1 : 0;
 	}
-	if (runs + c.nohash != seeds || c.nothing < c.nohash || entries != c.layout.hashes ||
-	    entries != c.entries)
+
+	memfile m{file};
+	tablehead(true);
+	Counts c;
+	Findings f;
+	std::size_t handed = 0;
+	bool whole = count(
+	        memreader(m), length, c,
+	        [&](const Counted &e) {
+		        if (handed >= hashes.size() || e.e.hash != hashes[handed])
+			        abort();
+		        auto at = static_cast<std::size_t>(e.e.hash);
+		        if (e.index != static_cast<std::int64_t>(handed + 1) ||
+		            e.wrap != (handed + 1 == hashes.size()) || e.e.bytes != bytesof[at] ||
+		            e.seeds != seedsof[at] || e.cut != cutof[at])
+			        abort();
+		        ++handed;
+		        tablerow("data", e);
+		        judgeentry(f, c, e);
+	        },
+	        runs);
+	if (!whole || handed != hashes.size() || c.nothing != nothing || c.nohash != nohash ||
+	    c.entries != static_cast<std::int64_t>(hashes.size()))
 		abort();
-	if (entries > 0 && bytes + entries != static_cast<std::int64_t>(size))
+	judgefile(f, c);
+
+	// Each finding on a line of the file, each kind's count its listed
+	// findings and those only counted, the status that of the levels.
+	std::int64_t lines = 1 + std::count(file.begin(), file.end(), '\n');
+	for (std::size_t k = 0; k < kinds; ++k) {
+		auto shown = static_cast<std::int64_t>(f.listed[k].size());
+		if (shown != std::min(f.total[k], static_cast<std::int64_t>(maxlisted)))
+			abort();
+		for (const Finding &x : f.listed[k])
+			if (x.kind != static_cast<Kind>(k) || x.line < 0 || x.line > lines)
+				abort();
+	}
+	if (status(f) != levels(f))
 		abort();
+	tableend("data", c);
+	summary("data", c);
+	report("data", f);
+
+	// A read that fails anywhere in the file stops the count.
+	if (size > 0) {
+		memfile failing{file, length / 2};
+		Counts again;
+		if (count(memreader(failing), length, again, [](const Counted &) {}, 16) ||
+		    again.failed.kind != cannotread)
+			abort();
+	}
 	return 0;
 }

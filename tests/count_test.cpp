@@ -186,6 +186,7 @@ TEST(Counting, AReadThatFailsAnywhere)
 	auto length = static_cast<std::int64_t>(file.size());
 	constexpr int runs = 16;
 	std::vector<std::int64_t> starts;
+	starts.reserve(runs);
 	for (int s = 0; s < runs; ++s)
 		starts.push_back(drawnoffset(static_cast<std::uint16_t>(s), length));
 	auto inwindow = [&](std::int64_t at) {

@@ -3,10 +3,12 @@
 // of the draw as they are written, not as the program does them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The offset a run seeded with seed draws in a file of length bytes: two
 // steps of state = state * 22695477 + 1 (mod 2^32) from state = seed,
@@ -61,4 +63,34 @@ inline std::string windowentry(std::string_view file, std::size_t offset)
 		return "";
 	std::size_t second = text.find('#', first + 1);
 	return text.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+}
+
+// What a run from an offset does, for any file.
+struct Ringrun {
+	std::int64_t hash;   // the file's "#" the run prints after; -1 for none in its window's text
+	std::size_t printed; // the bytes it prints
+};
+
+// What a run from every offset of the file does, walked once back along
+// the file read twice over: the window of offset o is the bytes of the
+// file twice over from o, 4096 of them at most, up to the first zero byte.
+inline std::vector<Ringrun> ringruns(std::string_view file)
+{
+	std::size_t n = file.size(), m = 2 * n;
+	std::vector<Ringrun> runs(n, Ringrun{-1, 0});
+	// The first two "#" and the first zero byte at or after i.
+	std::size_t first = m, second = m, zero = m;
+	for (std::size_t i = m; i-- > 0;) {
+		char b = file[i % n];
+		if (b == '#') {
+			second = first;
+			first = i;
+		}
+		if (b == '\0')
+			zero = i;
+		std::size_t end = std::min({i + 4096, m, zero});
+		if (i < n && first < end)
+			runs[i] = {static_cast<std::int64_t>(first % n), std::min(second, end) - first - 1};
+	}
+	return runs;
 }
