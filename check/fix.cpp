@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "count.h"
 #include "input.h"
@@ -290,14 +289,14 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 }
 
 // Checks the fixed text as the check would, for the seeds 0 to runs - 1,
-// keeping its warnings in x.written: false once x says what failed.
-bool checked(Fixed &x, int runs)
+// keeping its warnings in x.written, or in x what failed.
+void judgewritten(Fixed &x, int runs)
 {
 	Counts c;
 	if (!count({readhandle, &x.handle}, x.length, c,
 	           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs)) {
 		fail(x, c.failed.kind, "the scratch file: " + c.failed.why);
-		return false;
+		return;
 	}
 	judgefile(x.written, c);
 	// Only the warnings are told: the notes are of the fixed text's own
@@ -305,7 +304,6 @@ bool checked(Fixed &x, int runs)
 	for (std::size_t k = 0; k < kinds; ++k)
 		if (messages[k].level != warning)
 			drop(x.written, static_cast<Kind>(k));
-	return true;
 }
 
 // Writes the fixed text of x to standard output: false once it has said
@@ -345,7 +343,7 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 	if (x.length == 0)
 		add(x.notes, noentry);
 	else
-		checked(x, runs);
+		judgewritten(x, runs);
 	return x;
 }
 
