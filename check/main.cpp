@@ -107,13 +107,13 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	int worst = 0;
-	bool named = files.size() > 1;
+	bool several = files.size() > 1;
 	if (table && !fixing)
-		tablehead(named);
+		tablehead(several);
 	if (fixing)
 		worst = fixfile(files[0], frompercent);
 	else
 		for (const char *file : files)
-			worst = std::max(worst, check(file, table, quiet, table && named));
+			worst = std::max(worst, check(file, table, quiet, table && several));
 	return finish(worst);
 }

@@ -64,7 +64,7 @@ std::string percent(std::int64_t count)
 // them, a character they cut in two left out whole.
 std::string readable(const Entry &e, bool together)
 {
-	std::string out;
+	std::string text;
 	std::string_view s = opening(e);
 	if (e.bytes > static_cast<std::int64_t>(s.size()))
 		for (std::size_t tail = 0; (tail = cuttail(s)) > 0;)
@@ -73,20 +73,20 @@ std::string readable(const Entry &e, bool together)
 		auto c = static_cast<unsigned char>(s[0]);
 		std::size_t n = character(s);
 		if (c < 0x20 || c == 0x7f) {
-			if (!together || (!out.empty() && out.back() != ' '))
-				out += ' ';
+			if (!together || (!text.empty() && text.back() != ' '))
+				text += ' ';
 			n = 1;
 		} else if (n > 0) {
-			out += s.substr(0, n);
+			text += s.substr(0, n);
 		} else {
 			char hex[5];
 			std::snprintf(hex, sizeof hex, "\\x%02X", c);
-			out += hex;
+			text += hex;
 			n = 1;
 		}
 		s.remove_prefix(n);
 	}
-	return out;
+	return text;
 }
 
 } // namespace

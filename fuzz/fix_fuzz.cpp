@@ -129,8 +129,7 @@ std::vector<std::string> percententries(std::string_view file, std::int64_t &per
 // Whether out is in with at most a line end added.
 bool sameentry(const std::string &in, const std::string &out)
 {
-	return out == in || out == in + "\n" || out == in + "\r\n" ||
-	       (in.ends_with('\r') && out == in + "\n");
+	return out == in || out == in + "\n" || out == in + "\r\n";
 }
 
 // The entries of the fixed text, which begins with "#" and holds a "#"
@@ -166,7 +165,7 @@ int checked(const std::string &out)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	if (const char *given = std::getenv("ADAGIFER_FUZZ_SEEDS"))
-		runs = std::atoi(given);
+		runs = static_cast<int>(std::strtol(given, nullptr, 10));
 	if (runs < 1 || runs > seeds)
 		abort();
 	return 0;

@@ -554,6 +554,7 @@ TEST_F(Check, FixStartedWithoutStandardStreams)
 	std::string written = (capture / "n1.out").string(), said = (capture / "n1.err").string();
 	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
 	std::vector<char *> argv;
+	argv.reserve(words.size() + 1);
 	for (auto &w : words)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
