@@ -161,18 +161,10 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 	c.length = length;
 	c.runs = runs;
 	if (length == 0) {
-		// Every run reads at offset 0, finds no "#" and prints nothing;
-		// but a file of a stated length of 0 that reads as bytes (one of
-		// the system's) is printed from, as no file of that length is.
-		window buffer;
-		long numread = fillwindow(file, 0, buffer);
-		if (numread < 0)
-			c.failed = readfailure(0);
-		else if (numread > 0)
-			c.failed = {notregular, "its length is 0, yet it reads as bytes, which a run prints "
-			                        "from and the check cannot count"};
+		// Every run reads at offset 0, finds no "#" and prints nothing.
+		c.failed = readsempty(file);
 		c.nothing = c.nohash = runs;
-		return numread == 0;
+		return c.failed.kind == kinds;
 	}
 	if (!runseeds(file, c, runs))
 		return false;
@@ -209,6 +201,19 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 		return false;
 	}
 	return true;
+}
+
+Failure readsempty(const reader &file)
+{
+	// As a run reads it: its window at offset 0.
+	window buffer;
+	long numread = fillwindow(file, 0, buffer);
+	if (numread < 0)
+		return readfailure(0);
+	if (numread > 0)
+		return {notregular, "its length is 0, yet it reads as bytes, which a run prints from "
+		                    "and the check cannot count"};
+	return {};
 }
 
 std::pair<int, int> landing(const Counts &c, const Entry &e)

@@ -68,6 +68,12 @@ struct Counts {
 bool count(const reader &file, std::int64_t length, Counts &c,
            const std::function<void(const Counted &)> &each, int runs = seeds);
 
+// What a file of a stated length of 0 reads as: nothing (kinds), a read
+// that fails, or bytes, which every run prints from as no empty file
+// gives them (a file of the system's): then not-a-file, for the check
+// cannot count it.
+Failure readsempty(const reader &file);
+
 // The runs that start in the entry or on the "#" after it, and of those
 // the ones that print nothing.
 std::pair<int, int> landing(const Counts &c, const Entry &e);

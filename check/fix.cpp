@@ -326,10 +326,12 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 	Layout layout;
 	std::int64_t head = 0;
 	Entry entry;
-	Failure failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
-		if (index == 0)
-			head = e.bytes;
-	}, notext);
+	Failure failed = length == 0 ? readsempty(file) : Failure();
+	if (failed.kind == kinds)
+		failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+			if (index == 0)
+				head = e.bytes;
+		}, notext);
 	if (failed.kind != kinds) {
 		fail(x, failed);
 		return x;

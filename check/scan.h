@@ -133,6 +133,64 @@ struct Scanstate {
 	Percentline percent;    // the line so far
 };
 
+// Adds run, bytes of the entry that hold no "#" or line end, which begin
+// at offset at of the file.
+inline void addrun(Scanstate &s, Entry &entry, std::string_view run, std::int64_t at)
+{
+	if (entry.zero < 0) {
+		std::size_t zero = run.find('\0');
+		if (zero != std::string_view::npos) {
+			entry.zero = at + static_cast<std::int64_t>(zero);
+			entry.zeroline = s.line;
+		}
+	}
+	entry.bytes += static_cast<std::int64_t>(run.size());
+	entry.last = run.back();
+	entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
+	if (entry.startlen < startsize)
+		addopening(entry, run);
+	extend(s.percent, run);
+	s.previous = run.back();
+}
+
+// Ends the line at a line end, a byte of the entry.
+inline void endline(Scanstate &s, Layout &layout, Entry &entry)
+{
+	++entry.bytes;
+	entry.last = '\n';
+	if (entry.startlen < startsize)
+		addopening(entry, "\n");
+	++s.line;
+	++layout.lf;
+	layout.crlf += s.previous == '\r' ? 1 : 0;
+	layout.percents += ispercent(s.percent) ? 1 : 0;
+	s.percent = {};
+	s.previous = '\n';
+}
+
+// Begins the entry that the "#" at offset hash opens, once the one before
+// it has been handed over.
+inline void openentry(Scanstate &s, Layout &layout, Entry &entry, std::int64_t hash)
+{
+	++s.index;
+	++layout.hashes;
+	// Right after a "#" it closes an empty entry, a slip of its own.
+	bool inside = s.previous != '\n' && s.previous != '#';
+	// Field by field: its first bytes need no clearing.
+	entry.hash = hash;
+	entry.line = s.line;
+	entry.bytes = 0;
+	entry.zero = -1;
+	entry.zeroline = 0;
+	entry.midline = inside;
+	entry.last = '\0';
+	entry.inked = false;
+	entry.startlen = 0;
+	layout.midlines += inside ? 1 : 0;
+	extend(s.percent, "#");
+	s.previous = '#';
+}
+
 // Scans bytes, a chunk of the file from offset at on, going on from s as
 // scan describes: each entry the chunk closes goes to take, its bytes in
 // runs to text.
@@ -153,46 +211,15 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 	while (i < bytes.size()) {
 		// The bytes before the next "#" or line end, in one go.
 		std::size_t j = std::min({hash, end, bytes.size()});
-		if (j > i) {
-			std::string_view run = bytes.substr(i, j - i);
-			if (entry.zero < 0) {
-				std::size_t zero = run.find('\0');
-				if (zero != std::string_view::npos) {
-					entry.zero = at + static_cast<std::int64_t>(i + zero);
-					entry.zeroline = s.line;
-				}
-			}
-			entry.bytes += static_cast<std::int64_t>(run.size());
-			entry.last = run.back();
-			entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
-			if (entry.startlen < startsize)
-				addopening(entry, run);
-			extend(s.percent, run);
-			s.previous = run.back();
-		}
+		if (j > i)
+			addrun(s, entry, bytes.substr(i, j - i), at + static_cast<std::int64_t>(i));
 		if (j == bytes.size())
 			break;
 		if (j == hash) {
 			if (j > from)
 				text(bytes.substr(from, j - from));
 			take(entry, s.index);
-			++s.index;
-			++layout.hashes;
-			// Right after a "#" it closes an empty entry, a slip of its own.
-			bool inside = s.previous != '\n' && s.previous != '#';
-			// Field by field: its first bytes need no clearing.
-			entry.hash = at + static_cast<std::int64_t>(j);
-			entry.line = s.line;
-			entry.bytes = 0;
-			entry.zero = -1;
-			entry.zeroline = 0;
-			entry.midline = inside;
-			entry.last = '\0';
-			entry.inked = false;
-			entry.startlen = 0;
-			layout.midlines += inside ? 1 : 0;
-			extend(s.percent, "#");
-			s.previous = '#';
+			openentry(s, layout, entry, at + static_cast<std::int64_t>(j));
 			// A run of "#" is the worst case, every byte an entry: each
 			// "#" of it closes an empty entry that differs from the one
 			// before only in where its "#" is.
@@ -206,16 +233,7 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 			from = j + 1;
 			hash = bytes.find('#', j + 1);
 		} else {
-			++entry.bytes;
-			entry.last = '\n';
-			if (entry.startlen < startsize)
-				addopening(entry, "\n");
-			++s.line;
-			++layout.lf;
-			layout.crlf += s.previous == '\r' ? 1 : 0;
-			layout.percents += ispercent(s.percent) ? 1 : 0;
-			s.percent = {};
-			s.previous = '\n';
+			endline(s, layout, entry);
 			end = bytes.find('\n', j + 1);
 		}
 		i = j + 1;

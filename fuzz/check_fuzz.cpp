@@ -121,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		auto shown = static_cast<std::int64_t>(f.listed[k].size());
 		if (shown != std::min(f.total[k], static_cast<std::int64_t>(maxlisted)))
 			abort();
-		for (const Finding &x : f.listed[k])
-			if (x.kind != static_cast<Kind>(k) || x.line < 0 || x.line > lines)
+		for (const Finding &found : f.listed[k])
+			if (found.kind != static_cast<Kind>(k) || found.line < 0 || found.line > lines)
 				abort();
 	}
 	if (status(f) != levels(f))

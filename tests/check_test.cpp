@@ -415,10 +415,12 @@ TEST_F(Check, FilesThatChangeOrLie)
 	// the check says it cannot count it.
 	if (!fs::exists("/proc/version"))
 		GTEST_SKIP() << "no /proc/version: no file here states a length of 0 and has more";
-	Result r = check({"--quiet", "/proc/version"});
-	EXPECT_EQ(r.out, "");
-	EXPECT_TRUE(r.err.starts_with("adagifer-check: /proc/version: not-a-file: ")) << r.err;
-	EXPECT_EQ(r.status, 2);
+	for (const char *option : {"--quiet", "--fix"}) {
+		Result r = check({option, "/proc/version"});
+		EXPECT_EQ(r.out, "") << option;
+		EXPECT_TRUE(r.err.starts_with("adagifer-check: /proc/version: not-a-file: ")) << r.err;
+		EXPECT_EQ(r.status, 2) << option;
+	}
 }
 
 TEST_F(Check, FilesThatReadShortOfTheirLength)

@@ -174,6 +174,15 @@ TEST(Counting, AStatedLengthOfZeroThatReadsAsBytes)
 	Counts c;
 	EXPECT_FALSE(count(memreader(m), 0, c, [](const Counted &) {}));
 	EXPECT_EQ(c.failed.kind, notregular);
+	Fixed x = fix(memreader(m), 0, false);
+	EXPECT_EQ(x.failed, notregular);
+	release(x);
+	// An empty file reads as nothing, to the count and to --fix.
+	memfile empty{""};
+	EXPECT_TRUE(count(memreader(empty), 0, c, [](const Counted &) {}));
+	x = fix(memreader(empty), 0, false);
+	EXPECT_EQ(x.failed, kinds);
+	release(x);
 }
 
 // A read that fails at the file's first byte, inside a chunk that no
