@@ -2,15 +2,9 @@
 // adagifer-check's check of one data file: count, findings, report.
 #pragma once
 
-#include <cstdint>
-
-// Opens the data file at path and tells its length: its handle, or -1
-// once it has said why it cannot (cannot-open, not-a-file).
-int openinput(const char *path, std::int64_t &length);
-
 // Checks the file at path, printing its summary and its warnings (only the
-// warnings with quiet; only its table with table, each row beginning with
-// the path where named is set): 0 when it has no warning that counts, 1
+// warnings with quiet; only its table's rows with table, each beginning
+// with the path where named is set): 0 when it has no warning that counts, 1
 // when it has, 2 when it cannot be read or changes meanwhile, with a
 // message on standard error.
 int check(const char *path, bool table, bool quiet, bool named);

@@ -1,79 +1,101 @@
 // SPDX-License-Identifier: ISC
 // What adagifer-check finds from the count: each flaw as a kind, a place
-// and its numbers, to be printed by the report.
+// and its numbers, to be told by the report.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <variant>
 #include <vector>
 
 #include "count.h"
 #include "kinds.h"
 
 // Findings past this many of one kind are counted, not listed.
-constexpr std::size_t listed = 10;
+constexpr std::size_t maxlisted = 10;
 
-// One finding. What n holds, by kind:
-//   one-hash: runs that print the entry whole, runs that print some of
-//     it, runs that print nothing
-//   both-ends: runs that print the empty wrap-around entry
-//   percent-file: lines of "%"
-//   crlf: line ends that are CR LF, line ends
-//   past-reach: the last byte a run can start at
-//   long-entry: its bytes, its runs, of those the ones that cut it, runs
-//     landing in it that print nothing, the line of the entry after it
-//     (0 when no run lands in it or none prints that entry), that entry's
-//     runs, and of those the ones that cut it
-//   zero-byte: the bytes of the entry a run prints at most, its bytes
+// The numbers of each kind that has some, in runs and bytes.
+struct Onehash {
+	int whole = 0, some = 0; // runs that print the entry whole, only some of it
+	int nothing = 0;         // runs that print nothing
+};
+struct Bothends {
+	int runs = 0; // runs that print the empty wrap-around entry
+};
+struct Percentfile {
+	std::int64_t lines = 0; // lines of "%"
+	bool refused = false;   // by --fix, for want of --from-percent
+};
+struct Crlf {
+	std::int64_t crlf = 0, lf = 0; // line ends that are CR LF, line ends
+};
+struct Pastreach {
+	std::int64_t last = 0; // the last byte a run can start at
+};
+struct Midline {
+	bool kept = false; // by --fix, as the separator it is
+};
+struct Longentry {
+	std::int64_t bytes = 0;
+	int runs = 0, cut = 0; // runs that print it, and of those the ones that cut it
+	int nothing = 0;       // runs landing in it that print nothing
+	// The entry after it, which it makes come up more often: line 0 when no
+	// run lands in it or none prints that entry.
+	std::int64_t afterline = 0;
+	int afterruns = 0, aftercut = 0;
+};
+struct Zerobyte {
+	std::int64_t printed = 0; // the entry's bytes a run prints at most
+	std::int64_t bytes = 0;   // its bytes
+};
+using Numbers = std::variant<std::monostate, Onehash, Bothends, Percentfile, Crlf, Pastreach,
+                             Midline, Longentry, Zerobyte>;
+
+// One finding.
 struct Finding {
 	Kind kind = kinds;
 	std::int64_t line = 0; // 0 for the file as a whole
-	std::string name;      // the entry it is about, as a message names it, or ""
-	std::array<std::int64_t, 7> n{};
+	Entry entry{};         // the entry it is about, where it is about one
+	Numbers numbers{};
 };
 
-// A finding of kind at line, about the entry name, with the numbers n.
-Finding finding(Kind kind, std::int64_t line = 0, std::string name = {},
-                std::array<std::int64_t, 7> n = {});
-
-// An entry as its neighbours see it.
+// The entries the long-entry rule waits on: each is judged once both its
+// neighbours are known, the first once the wrap-around entry is. Of the
+// two before the latest only their sizes are kept, and the last one whole
+// only where it can be long: the count hands over every entry, and this is
+// its busiest path.
 struct Near {
 	std::int64_t hash = -1, line = 0, bytes = 0;
 	int seeds = 0, cut = 0;
 };
+struct Waiting {
+	Near before, previous;
+	Counted longest; // the last entry of at least half a window
+	Counted first, second;
+};
 
-// The findings of one file, the first few of each kind kept, all counted.
+// The findings of one file, the first few of each kind listed, all counted.
 struct Findings {
 	std::array<std::vector<Finding>, kinds> listed;
 	std::array<std::int64_t, kinds> total{};
-	// The entries the long-entry rule waits on: each is judged once both
-	// its neighbours are known, the first once the wrap-around entry is.
-	// Of the two before the latest only their sizes are kept, and the last
-	// one whole only where it can be long: the count hands over every
-	// entry, and this is its busiest path.
-	Near before, previous;
-	Counted longest;  // the last entry of at least half a window
-	Counted first, second;
-	// "#" inside lines, kept until the whole file shows whether they are slips.
-	std::vector<Finding> midlines;
-	std::int64_t allmidlines = 0;
+
+private:
+	Waiting waiting;
+	friend void judgeentry(Findings &f, const Counts &c, const Counted &counted);
 };
 
-// Whether a finding of kind should be kept, having counted it: the first
-// listed of each kind are.
-bool keep(Findings &f, Kind kind);
+// Records a finding of kind at line, about entry, with its numbers: the
+// one way a finding is made.
+void add(Findings &f, Kind kind, std::int64_t line = 0, const Entry &entry = {},
+         const Numbers &numbers = {});
 
-// Counts a finding and keeps it if it is among the first of its kind.
-void add(Findings &f, const Finding &x);
-
-// The entry as a message names it: its line and first words.
-std::string named(const Entry &e);
+// Forgets every finding of kind.
+void drop(Findings &f, Kind kind);
 
 // Judges one entry as the count hands it on, in file order, the
 // wrap-around entry last.
-void judgeentry(Findings &f, const Counts &c, const Counted &x);
+void judgeentry(Findings &f, const Counts &c, const Counted &counted);
 
 // Judges the file as a whole, once the count is done with it.
 void judgefile(Findings &f, const Counts &c);

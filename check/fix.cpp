@@ -5,11 +5,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
-#include <vector>
 
-#include "check.h"
 #include "count.h"
+#include "input.h"
 #include "platform.h"
 #include "report.h"
 #include "scan.h"
@@ -18,17 +16,22 @@
 namespace
 {
 
+// The bytes an entry may hold and still print as nothing but blank space.
+constexpr std::string_view blanks = " \t\r\n";
+
 // The fixed text as it is written: held here a chunk at a time, the rest
 // in the scratch file. Entries are opened by "#" only once they hold a
-// byte, so that empty ones are left out, and closed by a line end.
+// byte, and closed by a line end; one of blanks alone is taken back whole.
 struct Writer {
-	int fd = -1;
+	int handle = -1;
 	std::string held;
 	std::int64_t flushed = 0; // the bytes in the scratch file before held
 	bool failed = false;
 	std::string_view eol = "\n";
-	bool open = false; // an entry has been begun
-	char last = '\0';  // its last byte
+	bool open = false;      // an entry has been begun
+	bool inked = false;     // and holds a byte that is no blank
+	std::int64_t begun = 0; // where its "#" is
+	char last = '\0';       // its last byte
 };
 
 // Where the next byte written goes.
@@ -40,7 +43,7 @@ std::int64_t position(const Writer &w)
 // Writes what is held to the scratch file.
 void flush(Writer &w)
 {
-	w.failed = w.failed || !writeall(w.fd, w.held);
+	w.failed = w.failed || !writescratch(w.handle, w.held);
 	w.flushed += static_cast<std::int64_t>(w.held.size());
 	w.held.clear();
 }
@@ -54,14 +57,14 @@ void emit(Writer &w, std::string_view text)
 }
 
 // Takes back everything written from position at on.
-void rewind(Writer &w, std::int64_t at)
+void takeback(Writer &w, std::int64_t at)
 {
 	if (at >= w.flushed) {
 		w.held.resize(static_cast<std::size_t>(at - w.flushed));
 		return;
 	}
 	w.held.clear();
-	w.failed = w.failed || lseek(w.fd, at, SEEK_SET) != at;
+	w.failed = w.failed || !seekscratch(w.handle, at);
 	w.flushed = at;
 }
 
@@ -75,28 +78,47 @@ void put(Writer &w, std::string_view bytes)
 			return;
 		bytes.remove_prefix(from);
 		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
-		if (!w.open)
+		std::string_view run = bytes.substr(0, zero);
+		if (!w.open) {
+			w.begun = position(w);
 			emit(w, "#");
-		w.open = true;
-		emit(w, bytes.substr(0, zero));
-		w.last = bytes[zero - 1];
+			w.open = true;
+			w.inked = false;
+		}
+		emit(w, run);
+		w.inked = w.inked || run.find_first_not_of(blanks) != std::string_view::npos;
+		w.last = run.back();
 		bytes.remove_prefix(zero);
 	}
 }
 
 // Ends the entry, with a line end where it has none: a CR it ends in
-// becomes the CR of a CR LF.
-void close(Writer &w)
+// becomes the CR of a CR LF. One of blanks alone is taken back.
+void endentry(Writer &w)
 {
-	if (w.open && w.last == '\r' && w.eol == "\r\n")
+	if (w.open && !w.inked)
+		takeback(w, w.begun);
+	else if (w.open && w.last == '\r' && w.eol == "\r\n")
 		emit(w, "\n");
 	else if (w.open && w.last != '\n')
 		emit(w, w.eol);
 	w.open = false;
 }
 
+// Writes the file's start, up to its first "#", at the end of the last
+// entry, which it joins: what stopped it, if anything, and in kept
+// whether it held a byte that stays.
+Failure joinhead(const reader &file, const Layout &layout, std::int64_t head, Writer &w, bool &kept)
+{
+	std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
+	return readchunks(file, from, head, [&](std::string_view bytes, std::int64_t) {
+		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
+		put(w, bytes);
+	});
+}
+
 // Entries separated by "#": the bytes before the first "#" end the last
-// entry, read again once it is written, in chunks.
+// entry, read again once it is written.
 Failure hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
                Writer &w, Layout &again, Findings &notes)
 {
@@ -115,178 +137,222 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, st
 		if (index == 0) {
 			inhead = false;
 			if (layout.hashes == 0)
-				close(w);
+				endentry(w);
 			return;
 		}
 		if (e.midline && slips(layout))
-			add(notes, finding(midline, e.line, "", {1}));
+			add(notes, midline, e.line, e, Midline{true});
 		if (e.toend) {
-			// Said where both the last entry and the start hold bytes that stay.
+			// Said where both the last entry and the start hold bytes that
+			// stay, and the two are no blanks alone.
 			bool tail = w.open, kept = false;
-			std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
-			failed = readchunks(file, from, head, [&](std::string_view bytes, std::int64_t) {
-				kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
-				put(w, bytes);
-			});
-			if (tail && kept)
-				add(notes, finding(joined));
+			failed = joinhead(file, layout, head, w, kept);
+			if (tail && kept && w.inked)
+				add(notes, joined);
 		}
-		close(w);
+		endentry(w);
 	};
 	Failure scanned = scan(file, length, again, entry, take, text);
 	return scanned.kind != kinds ? scanned : failed;
 }
 
-// Entries separated by lines of a "%" and blanks. Each line goes out as it
-// comes, and is taken back when it ends as a separator; an entry that
-// holds a "#", which would split it, is taken back whole.
+// Where the entries of a file of "%" lines stand as it is written: each
+// line goes out as it comes, and is taken back when it ends as a
+// separator; an entry that holds a "#", which would split it, is taken
+// back whole.
+struct Lines {
+	std::int64_t lineno = 1, hashline = 0;
+	std::int64_t linestart = 0, entrystart = 0; // where each was begun
+	bool openatline = false;  // the entry was begun when the line was
+	bool inkedatline = false; // and held a byte that is no blank
+	Percentline candidate;    // this line
+};
+
+// Ends the entry the lines are in.
+void endlines(Writer &w, Lines &l, Findings &notes)
+{
+	if (l.hashline > 0) {
+		takeback(w, l.entrystart);
+		w.open = false;
+		add(notes, hashinentry, l.hashline);
+	} else {
+		endentry(w);
+	}
+	l.hashline = 0;
+	l.entrystart = position(w);
+}
+
+// Takes back the line just ended, a separator, and ends the entry before it.
+void separator(Writer &w, Lines &l, Findings &notes)
+{
+	takeback(w, l.linestart);
+	w.open = l.openatline;
+	w.inked = l.inkedatline;
+	w.last = '\n';
+	endlines(w, l, notes);
+}
+
+// Writes bytes of a file of "%" lines, as the scan reads them.
+void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
+{
+	while (!bytes.empty()) {
+		// Up to the next line end, or all of it.
+		std::size_t end = bytes.find('\n');
+		std::string_view part = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end);
+		extend(l.candidate, part);
+		if (part.find('#') != std::string_view::npos && l.hashline == 0)
+			l.hashline = l.lineno;
+		put(w, part);
+		if (end == std::string_view::npos)
+			return;
+		if (ispercent(l.candidate))
+			separator(w, l, notes);
+		else
+			put(w, "\n");
+		++l.lineno;
+		l.candidate = {};
+		l.linestart = position(w);
+		l.openatline = w.open;
+		l.inkedatline = w.inked;
+		bytes.remove_prefix(end + 1);
+	}
+}
+
+// Entries separated by lines of a "%" and blanks.
 Failure percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
                  Layout &again, Findings &notes)
 {
-	std::int64_t lineno = 1, hashline = 0;
-	std::int64_t linestart = 0, entrystart = 0; // where each was begun
-	bool openatline = false;                    // the entry was begun when the line was
-	Percentline candidate;                      // this line
+	Lines l;
 	std::size_t skip = layout.bom ? bom.size() : 0;
 	Entry entry;
-	auto endentry = [&] {
-		if (hashline > 0) {
-			rewind(w, entrystart);
-			w.open = false;
-			add(notes, finding(hashinentry, hashline));
-		} else {
-			close(w);
-		}
-		hashline = 0;
-		entrystart = position(w);
-	};
-	auto separator = [&] {
-		rewind(w, linestart);
-		w.open = openatline;
-		w.last = '\n';
-		endentry();
-	};
-	auto feed = [&](std::string_view bytes) {
-		if (skip > 0) {
-			std::size_t n = std::min(skip, bytes.size());
-			bytes.remove_prefix(n);
-			skip -= n;
-		}
-		while (!bytes.empty()) {
-			// Up to the next line end, or all of it.
-			std::size_t end = bytes.find('\n');
-			std::string_view part = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end);
-			extend(candidate, part);
-			std::size_t hash = part.find('#');
-			if (hash != std::string_view::npos && hashline == 0)
-				hashline = lineno;
-			put(w, part);
-			if (end == std::string_view::npos)
-				return;
-			if (ispercent(candidate)) {
-				separator();
-			} else {
-				put(w, "\n");
-			}
-			++lineno;
-			candidate = {};
-			linestart = position(w);
-			openatline = w.open;
-			bytes.remove_prefix(end + 1);
-		}
+	auto text = [&](std::string_view bytes) {
+		std::size_t n = std::min(skip, bytes.size());
+		skip -= n;
+		feedlines(w, l, notes, bytes.substr(n));
 	};
 	auto take = [&](const Entry &e, std::int64_t) {
 		if (!e.toend)
-			feed("#");
+			text("#");
 	};
-	Failure failed = scan(file, length, again, entry, take, feed);
-	if (ispercent(candidate))
-		separator();
+	Failure failed = scan(file, length, again, entry, take, text);
+	if (ispercent(l.candidate))
+		separator(w, l, notes);
 	else
-		endentry();
+		endlines(w, l, notes);
 	return failed;
+}
+
+// Sets x to fail with kind, saying why.
+void fail(Fixed &x, Kind kind, std::string why)
+{
+	x.failed = kind;
+	x.why = std::move(why);
+}
+
+// Sets x to fail as failed says.
+void fail(Fixed &x, const Failure &failed)
+{
+	fail(x, failed.kind, failed.why);
+}
+
+// Writes the fixed text into a new scratch file of x's, made by scratch,
+// from the file whose layout and head (the bytes before its first "#")
+// the first reading found: false once x says what failed, the file
+// having changed meanwhile among it.
+bool written(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
+             std::int64_t head, int (*scratch)(), Fixed &x)
+{
+	x.handle = scratch();
+	if (x.handle < 0) {
+		fail(x, outputfailed, std::string("a scratch file: ") + std::strerror(errno));
+		return false;
+	}
+	Writer w;
+	w.handle = x.handle;
+	// CR LF is kept where the file uses it throughout.
+	if (layout.lf > 0 && layout.crlf == layout.lf)
+		w.eol = "\r\n";
+	Layout again;
+	Failure failed = frompercent ? percents(file, length, layout, w, again, x.notes)
+	                             : hashes(file, length, layout, head, w, again, x.notes);
+	if (failed.kind != kinds || again != layout) {
+		fail(x, failed.kind != kinds ? failed : Failure{changed, ""});
+		return false;
+	}
+	flush(w);
+	x.length = position(w);
+	if (w.failed || !truncatescratch(x.handle, x.length)) {
+		fail(x, outputfailed, std::string("a scratch file: ") + std::strerror(errno));
+		return false;
+	}
+	return true;
+}
+
+// Checks the fixed text as the check would, for the seeds 0 to runs - 1,
+// keeping its warnings in x.written, or in x what failed.
+void judgewritten(Fixed &x, int runs)
+{
+	Counts c;
+	if (!count({readhandle, &x.handle}, x.length, c,
+	           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs)) {
+		fail(x, c.failed.kind, "the scratch file: " + c.failed.why);
+		return;
+	}
+	judgefile(x.written, c);
+	// Only the warnings are told: the notes are of the fixed text's own
+	// layout, not of the file's.
+	for (std::size_t k = 0; k < kinds; ++k)
+		if (messages[k].level != warning)
+			drop(x.written, static_cast<Kind>(k));
+}
+
+// Writes the fixed text of x to standard output: false once it has said
+// why it cannot.
+bool copyout(const Fixed &x)
+{
+	int handle = x.handle;
+	Failure failed = readchunks({readhandle, &handle}, 0, x.length,
+	                            [](std::string_view bytes, std::int64_t) { out(bytes); });
+	if (failed.kind != kinds)
+		say("the scratch file", 0, failed.kind, failed.why);
+	return failed.kind == kinds;
 }
 
 } // namespace
 
-Fixed fix(const reader &file, std::int64_t length, bool frompercent)
+Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, int (*scratch)())
 {
 	Fixed x;
 	Layout layout;
 	std::int64_t head = 0;
 	Entry entry;
 	Failure failed = length == 0 ? readsempty(file) : Failure();
+	if (failed.kind == kinds)
+		failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+			if (index == 0)
+				head = e.bytes;
+		}, notext);
 	if (failed.kind != kinds) {
-		x.failed = failed.kind;
-		x.why = failed.why;
-		return x;
-	}
-	failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
-		if (index == 0)
-			head = e.bytes;
-	}, notext);
-	if (failed.kind != kinds) {
-		x.failed = failed.kind;
-		x.why = failed.why;
+		fail(x, failed);
 		return x;
 	}
 	if (!frompercent && layout.percents > 0 && layout.hashes <= 1) {
-		add(x.notes, finding(percentfile, 0, "", {layout.percents, 1}));
+		add(x.notes, percentfile, 0, {}, Percentfile{layout.percents, true});
 		return x;
 	}
-	x.scratch = scratchfile();
-	if (x.scratch == nullptr) {
-		x.failed = outputfailed;
-		x.why = std::string("a scratch file: ") + std::strerror(errno);
+	if (!written(file, length, frompercent, layout, head, scratch, x))
 		return x;
-	}
-	x.handle = fileno(x.scratch);
-	Writer w;
-	w.fd = x.handle;
-	// CR LF is kept where the file uses it throughout.
-	if (layout.lf > 0 && layout.crlf == layout.lf)
-		w.eol = "\r\n";
-	Layout again;
-	failed = frompercent ? percents(file, length, layout, w, again, x.notes)
-	                     : hashes(file, length, layout, head, w, again, x.notes);
-	if (failed.kind != kinds || again != layout) {
-		x.failed = failed.kind != kinds ? failed.kind : changed;
-		x.why = failed.why;
-		return x;
-	}
-	flush(w);
-	x.length = position(w);
-	if (w.failed || ftruncate(x.handle, x.length) != 0) {
-		x.failed = outputfailed;
-		x.why = std::string("a scratch file: ") + std::strerror(errno);
-		return x;
-	}
-	if (x.length == 0) {
-		add(x.notes, finding(noentry));
-		return x;
-	}
-	// The check of what was written, of which only the warnings are told.
-	Counts c;
-	Findings found;
-	if (!count({readhandle, &x.handle}, x.length, c, [&](const Counted &e) { judgeentry(found, c, e); })) {
-		x.failed = c.failed.kind;
-		x.why = "the scratch file: " + c.failed.why;
-		return x;
-	}
-	judgefile(found, c);
-	for (std::size_t k = 0; k < kinds; ++k)
-		if (messages[k].level == warning) {
-			x.written.listed[k] = found.listed[k];
-			x.written.total[k] = found.total[k];
-		}
+	if (x.length == 0)
+		add(x.notes, noentry);
+	else
+		judgewritten(x, runs);
 	return x;
 }
 
 void release(Fixed &x)
 {
-	if (x.scratch != nullptr)
-		std::fclose(x.scratch);
-	x.scratch = nullptr;
+	if (x.handle >= 0)
+		closefile(x.handle);
 	x.handle = -1;
 }
 
@@ -296,35 +362,21 @@ int fixfile(const char *path, bool frompercent)
 		say(path, 0, inputisoutput, "");
 		return 2;
 	}
-	std::int64_t length;
-	int handle = openinput(path, length);
-	if (handle < 0)
+	Input in;
+	if (!openinput(path, in))
 		return 2;
-	Fixed x = fix({readhandle, &handle}, length, frompercent);
-	// A file of another length now has changed since it was first read.
-	if (x.failed == kinds && filesize(handle) != length) {
-		x.failed = changed;
-		x.why = "";
-	}
-	closefile(handle);
-	if (x.failed != kinds) {
+	Fixed x = fix({readhandle, &in.handle}, in.length, frompercent);
+	bool same = x.failed != kinds || unchanged(path, in);
+	closefile(in.handle);
+	if (x.failed != kinds)
 		say(path, 0, x.failed, x.why);
-		release(x);
-		return 2;
-	}
-	report(path, x.notes, true);
-	report("standard output", x.written, true);
-	std::vector<char> chunk(chunksize);
-	for (std::int64_t at = 0; at < x.length;) {
-		long got = readat(x.handle, at, chunk);
-		if (got <= 0) {
-			say("the scratch file", 0, cannotread, std::strerror(errno));
-			release(x);
-			return 2;
-		}
-		out({chunk.data(), static_cast<std::size_t>(got)});
-		at += got;
+	int worst = 2;
+	if (x.failed == kinds && same) {
+		report(path, x.notes, true);
+		report("standard output", x.written, true);
+		if (copyout(x))
+			worst = std::max(status(x.notes), status(x.written));
 	}
 	release(x);
-	return std::max(status(x.notes), status(x.written));
+	return worst;
 }

@@ -3,34 +3,37 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "entry.h"
 #include "findings.h"
 #include "kinds.h"
+#include "offset.h"
+#include "system.h"
 
 // A file written again: the fixed text in a scratch file of its own, and
 // what there is to say of it.
 struct Fixed {
-	std::FILE *scratch = nullptr; // holds the fixed text; none when refused
-	int handle = -1;              // the scratch file's handle
-	std::int64_t length = 0;      // the fixed text's length
-	Findings notes;               // of the file: what is kept or dropped that the author may not expect
-	Findings written;             // of the fixed text: what the check finds there that counts
-	Kind failed = kinds;          // an error that stopped it, if any
-	std::string why;              // and what it says
+	int handle = -1;         // the scratch file, which holds the fixed text; -1 when refused
+	std::int64_t length = 0; // the fixed text's length
+	Findings notes;          // of the file: what is kept or dropped that the author may not expect
+	Findings written;        // of the fixed text: what the check finds there that counts
+	Kind failed = kinds;     // an error that stopped it, if any
+	std::string why;         // and what it says
 };
 
 // Writes the file of length bytes into a scratch file in the clean
 // layout: one "#" at the start of each entry and none at the end (the
 // wrap-around entry last), each entry closed by a line end (CR LF where
 // the file uses it throughout), no byte order mark, no zero bytes and no
-// empty entries; with frompercent, the file's entries are those between
-// lines of a "%" and blanks. The fixed text is then checked. Holds a
+// entries that are empty or of blanks alone; with frompercent, the file's
+// entries are those between lines of a "%" and blanks. The fixed text is then checked. Holds a
 // chunk of the file at a time, whatever its size. A file that looks like
-// one of "%" lines is refused without frompercent.
-Fixed fix(const reader &file, std::int64_t length, bool frompercent);
+// one of "%" lines is refused without frompercent. The check counts the
+// seeds 0 to runs - 1, all of them but in tests, and the scratch file is
+// scratch's, the system's by default.
+Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs = seeds,
+          int (*scratch)() = scratchfile);
 
 // Gives back the scratch file.
 void release(Fixed &x);
@@ -39,6 +42,7 @@ void release(Fixed &x);
 // file, and its notes and the fixed text's warnings to standard error:
 // 0 when the check finds nothing that counts in what it wrote and it has
 // nothing to warn of, 1 when it has, 2 when the file cannot be read,
-// changes meanwhile or is standard output itself, or the scratch file
-// cannot be had.
+// changes between its first read and its last (in its contents, its
+// times or which file it is) or is standard output itself, or the
+// scratch file or standard output cannot be written.
 int fixfile(const char *path, bool frompercent);

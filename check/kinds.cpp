@@ -27,8 +27,12 @@ const std::array<Message, kinds> messages = {{
 	 "entries without a line end"},
 	{"empty-entry", warning, "an empty entry: the runs that print it print nothing",
 	 "empty entries"},
+	{"blank-entry", warning,
+	 "an entry of blanks alone (spaces, tabs, line ends): the runs that print it print only a "
+	 "blank line",
+	 "entries of blanks alone"},
 	{"long-entry", warning,
-	 "an entry that, with a neighbour, is longer than the 4095 bytes a run shows whole",
+	 "an entry that, with a neighbour, is longer than a run's window shows whole",
 	 "long entries"},
 	{"zero-byte", warning, "a zero byte, which ends the text where it stands",
 	 "entries with a zero byte"},

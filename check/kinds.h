@@ -20,6 +20,7 @@ enum Kind {
 	midline,
 	noend,
 	emptyentry,
+	blankentry,
 	longentry,
 	zerobyte,
 	neverprinted,

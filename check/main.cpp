@@ -58,6 +58,10 @@ static int finish(int status)
 
 int main(int argc, char **argv)
 {
+	// Else a file the check opens could take a closed stream's place, and
+	// what is meant for that stream would go into it.
+	if (!openstandard())
+		return 2;
 	std::vector<std::string> args = arguments(argc, argv);
 	bool table = false, quiet = false, fixing = false, frompercent = false;
 	std::vector<const char *> files;
@@ -103,10 +107,13 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	int worst = 0;
+	bool several = files.size() > 1;
+	if (table && !fixing)
+		tablehead(several);
 	if (fixing)
 		worst = fixfile(files[0], frompercent);
 	else
 		for (const char *file : files)
-			worst = std::max(worst, check(file, table, quiet, table && files.size() > 1));
+			worst = std::max(worst, check(file, table, quiet, table && several));
 	return finish(worst);
 }

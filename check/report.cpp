@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <variant>
 
+#include "entry.h"
 #include "offset.h"
 #include "system.h"
 #include "utf8.h"
@@ -21,7 +23,7 @@ int outerrno = 0;         // and why
 // a write before.
 bool writeheld(std::size_t n)
 {
-	if (!outfailed && n > 0 && !writeall(1, {held.data(), n})) {
+	if (!outfailed && n > 0 && !show(1, {held.data(), n})) {
 		outfailed = true;
 		outerrno = errno;
 	}
@@ -56,85 +58,137 @@ std::string percent(std::int64_t count)
 	return text;
 }
 
-// What a finding says beyond its kind's text, from its numbers.
-std::string detail(const Finding &x)
+// The entry's first bytes as a person reads them: each control byte as a
+// space (where together is set, none at the start or after a space),
+// bytes that are not UTF-8 as \xNN, and where the entry goes on past
+// them, a character they cut in two left out whole.
+std::string readable(const Entry &e, bool together)
 {
-	const auto &n = x.n;
-	switch (x.kind) {
-	case onehash:
-		if (n[1] == 0 && n[2] == 0)
-			return "every run prints the one entry it opens";
-		return "of the " + std::to_string(seeds) + " runs, " + std::to_string(n[0]) +
-		       " print the one entry it opens whole, " + std::to_string(n[1]) +
-		       " print only some of it and " + std::to_string(n[2]) + " print nothing";
-	case bothends:
-		return "so the runs that land in the last entry, " + percent(n[0]) +
-		       " of all runs, print nothing; remove the last \"#\"";
-	case pastreach:
-		return "no run starts past byte " + std::to_string(n[0]);
-	case percentfile:
-		return std::string("(").append(plural(n[0], "such line", "such lines")).append("): ") +
-		       (n[1] != 0 ? "--fix takes it only with --from-percent, which writes it with \"#\""
-		                  : "adagifer-check --fix --from-percent FILE writes it with \"#\"");
-	case crlf:
-		return std::to_string(n[0]) + " of " + plural(n[1], "line end is", "line ends are") +
-		       " CR LF: they are printed as they stand, and on DOS and Windows each arrives "
-		       "as CR CR LF; tr -d '\\r' removes them";
-	case midline:
-		if (n[0] != 0)
-			return "kept as the separator it is, so the entry before it ends there";
-		return "it starts " + x.name +
-		       " and splits the entry before it there (a \"#\" cannot be part of an "
-		       "entry's text)";
-	case noend:
-	case neverprinted:
-		return x.name;
-	case longentry: {
-		std::string s = x.name + " is " + plural(n[0], "byte", "bytes") + "; ";
-		if (n[1] == 0)
-			s += "no run prints it";
-		else if (n[2] == n[1])
-			s += "it is always printed cut short (all " + plural(n[1], "run", "runs") + ")";
-		else
-			s += std::to_string(n[2]) + " of the " + plural(n[1], "run", "runs") +
-			     " that print it print it cut short";
-		if (n[3] > 0)
-			s += "; " + percent(n[3]) +
-			     " of all runs land in it too far from the next \"#\" and print nothing";
-		if (n[4] > 0) {
-			s += "; the entry after it, at line " + std::to_string(n[4]) + ", is printed " +
-			     odds(n[5]);
-			if (n[6] > 0)
-				s += ", cut short in " + std::to_string(n[6]) + " of those runs";
+	std::string text;
+	std::string_view s = opening(e);
+	if (e.bytes > static_cast<std::int64_t>(s.size()))
+		for (std::size_t tail = 0; (tail = cuttail(s)) > 0;)
+			s.remove_suffix(tail);
+	while (!s.empty()) {
+		auto c = static_cast<unsigned char>(s[0]);
+		std::size_t n = character(s);
+		if (c < 0x20 || c == 0x7f) {
+			if (!together || (!text.empty() && text.back() != ' '))
+				text += ' ';
+			n = 1;
+		} else if (n > 0) {
+			text += s.substr(0, n);
+		} else {
+			char hex[5];
+			std::snprintf(hex, sizeof hex, "\\x%02X", c);
+			text += hex;
+			n = 1;
 		}
-		return s + ": shorten it, or split it with \"#\"";
+		s.remove_prefix(n);
 	}
-	case zerobyte:
-		return x.name + " prints at most " + std::to_string(n[0]) + " of its " +
-		       plural(n[1], "byte", "bytes") +
-		       ", and runs landing after the zero print nothing in place of the entry that "
-		       "follows";
-	default:
-		return "";
-	}
+	return text;
 }
 
-// Prints one line of a message: the single place that lays one out.
-void print(std::string_view file, std::int64_t line, Kind kind, std::string_view text, bool toerr)
+} // namespace
+
+std::string named(const Entry &e)
 {
-	const Message &m = messages[kind];
-	std::string s = m.level == error ? "adagifer-check: " : "";
-	if (!file.empty()) {
-		s += file;
-		if (line > 0)
-			s.append(":").append(std::to_string(line));
-		s += ": ";
-	}
-	s.append(m.name).append(": ").append(text).append("\n");
-	if (m.level == error || toerr)
-		err(s);
+	std::string words = readable(e, true);
+	while (!words.empty() && words.back() == ' ')
+		words.pop_back();
+	bool more = e.bytes > static_cast<std::int64_t>(opening(e).size());
+	return "the entry at line " + std::to_string(e.line) + " \"" + words + (more ? "...\"" : "\"");
+}
+
+namespace
+{
+
+// What a finding says beyond its kind's text, for each kind's numbers.
+std::string told(const Finding &found, std::monostate)
+{
+	bool names = found.kind == noend || found.kind == blankentry || found.kind == neverprinted;
+	return names ? named(found.entry) : "";
+}
+
+std::string told(const Finding &, const Onehash &n)
+{
+	if (n.some == 0 && n.nothing == 0)
+		return "every run prints the one entry it opens";
+	return "of the " + std::to_string(seeds) + " runs, " + std::to_string(n.whole) +
+	       " print the one entry it opens whole, " + std::to_string(n.some) +
+	       " print only some of it and " + std::to_string(n.nothing) + " print nothing";
+}
+
+std::string told(const Finding &, const Bothends &n)
+{
+	return "so the runs that land in the last entry, " + percent(n.runs) +
+	       " of all runs, print nothing; remove the last \"#\"";
+}
+
+std::string told(const Finding &, const Pastreach &n)
+{
+	return "no run starts past byte " + std::to_string(n.last);
+}
+
+std::string told(const Finding &, const Percentfile &n)
+{
+	return std::string("(").append(plural(n.lines, "such line", "such lines")).append("): ") +
+	       (n.refused ? "--fix takes it only with --from-percent, which writes it with \"#\""
+	                  : "adagifer-check --fix --from-percent FILE writes it with \"#\"");
+}
+
+std::string told(const Finding &, const Crlf &n)
+{
+	return std::to_string(n.crlf) + " of " + plural(n.lf, "line end is", "line ends are") +
+	       " CR LF: they are printed as they stand, and on DOS and Windows each arrives "
+	       "as CR CR LF; tr -d '\\r' removes them";
+}
+
+std::string told(const Finding &found, const Midline &n)
+{
+	if (n.kept)
+		return "kept as the separator it is, so the entry before it ends there";
+	return "it starts " + named(found.entry) +
+	       " and splits the entry before it there (a \"#\" cannot be part of an "
+	       "entry's text)";
+}
+
+std::string told(const Finding &found, const Longentry &n)
+{
+	std::string s = named(found.entry) + " is " + plural(n.bytes, "byte", "bytes") +
+	                ", where two neighbours print whole up to " +
+	                std::to_string(windowsize - 1) + " together; ";
+	if (n.runs == 0)
+		s += "no run prints it";
+	else if (n.cut == n.runs)
+		s += "it is always printed cut short (all " + plural(n.runs, "run", "runs") + ")";
 	else
-		out(s);
+		s += std::to_string(n.cut) + " of the " + plural(n.runs, "run", "runs") +
+		     " that print it print it cut short";
+	if (n.nothing > 0)
+		s += "; " + percent(n.nothing) +
+		     " of all runs land in it too far from the next \"#\" and print nothing";
+	if (n.afterline > 0) {
+		s += "; the entry after it, at line " + std::to_string(n.afterline) + ", is printed " +
+		     odds(n.afterruns);
+		if (n.aftercut > 0)
+			s += ", cut short in " + std::to_string(n.aftercut) + " of those runs";
+	}
+	return s + ": shorten it, or split it with \"#\"";
+}
+
+std::string told(const Finding &found, const Zerobyte &n)
+{
+	return named(found.entry) + " prints at most " + std::to_string(n.printed) + " of its " +
+	       plural(n.bytes, "byte", "bytes") +
+	       ", and runs landing after the zero print nothing in place of the entry that "
+	       "follows";
+}
+
+// What a finding says beyond its kind's text.
+std::string detail(const Finding &found)
+{
+	return std::visit([&](const auto &n) { return told(found, n); }, found.numbers);
 }
 
 } // namespace
@@ -157,29 +211,45 @@ bool flushout()
 void err(std::string_view text)
 {
 	flushout();
-	writeall(2, text);
+	show(2, text);
 }
 
 void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
-         bool toerr)
+         bool toerr, std::int64_t more)
 {
-	std::string text = messages[kind].text;
-	if (!text.empty() && !detail.empty())
-		text += ": ";
-	text += detail;
-	print(file, line, kind, text, toerr);
+	const Message &m = messages[kind];
+	std::string s = m.level == error ? "adagifer-check: " : "";
+	if (!file.empty()) {
+		s += file;
+		if (line > 0)
+			s.append(":").append(std::to_string(line));
+		s += ": ";
+	}
+	s.append(m.name).append(": ");
+	if (more > 0) {
+		s.append("and ").append(std::to_string(more)).append(" more ").append(m.rest);
+	} else {
+		s += m.text;
+		if (*m.text != '\0' && !detail.empty())
+			s += ": ";
+		s += detail;
+	}
+	s += "\n";
+	if (m.level == error || toerr)
+		err(s);
+	else
+		out(s);
 }
 
 void report(std::string_view file, const Findings &f, bool toerr)
 {
 	for (std::size_t k = 0; k < kinds; ++k) {
 		auto kind = static_cast<Kind>(k);
-		for (const Finding &x : f.listed[k])
-			say(file, x.line, kind, detail(x), toerr);
+		for (const Finding &found : f.listed[k])
+			say(file, found.line, kind, detail(found), toerr);
 		std::int64_t more = f.total[k] - static_cast<std::int64_t>(f.listed[k].size());
 		if (more > 0)
-			print(file, 0, kind, "and " + std::to_string(more) + " more " + messages[k].rest,
-			      toerr);
+			say(file, 0, kind, "", toerr, more);
 	}
 }
 
@@ -217,26 +287,23 @@ static void filecolumn(std::string_view file)
 	}
 }
 
-void tablehead(std::string_view file)
+void tablehead(bool named)
 {
-	if (!file.empty())
+	if (named)
 		out("file\t");
 	out("hash\tbytes\tseeds\tcut\tshare\ttext\n");
 }
 
-void tablerow(std::string_view file, const Counted &x)
+void tablerow(std::string_view file, const Counted &counted)
 {
 	filecolumn(file);
-	std::string text(opening(x.e));
-	std::replace_if(
-	        text.begin(), text.end(),
-	        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
 	char row[128];
-	std::snprintf(row, sizeof row, "%lld\t%lld\t%d\t%d\t%.6f\t", static_cast<long long>(x.e.hash),
-	              static_cast<long long>(x.e.bytes), x.seeds, x.cut,
-	              static_cast<double>(x.seeds) / seeds);
+	std::snprintf(row, sizeof row, "%lld\t%lld\t%d\t%d\t%.6f\t",
+	              static_cast<long long>(counted.e.hash),
+	              static_cast<long long>(counted.e.bytes), counted.seeds, counted.cut,
+	              static_cast<double>(counted.seeds) / seeds);
 	out(row);
-	out(text);
+	out(readable(counted.e, false));
 	out("\n");
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "count.h"
@@ -22,13 +23,18 @@ bool flushout();
 // Writes text to standard error at once, after what out holds.
 void err(std::string_view text);
 
-// Prints one message of kind as FILE:LINE: KIND: text, with the kind's
-// own text and detail after it, leaving out the line where it is 0, the
-// file where it is empty and the kind's text where it has none. Errors go
-// to standard error with "adagifer-check: " in front, the rest to
-// standard error where toerr is set, else to standard output.
+// Prints one message of kind as FILE:LINE: KIND: text, the one printer
+// every message goes through: the text is the kind's own and detail after
+// it, or where more is set, that more of the kind were left out, by the
+// kind's word for them. The line is left out where it is 0, the file
+// where it is empty and the kind's text where it has none. Errors go to
+// standard error with "adagifer-check: " in front, the rest to standard
+// error where toerr is set, else to standard output.
 void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
-         bool toerr = false);
+         bool toerr = false, std::int64_t more = 0);
+
+// The entry as a message names it: its line and first words.
+std::string named(const Entry &e);
 
 // Prints the findings of file in the order of the kinds, the first few of
 // each kind listed and the rest counted in one line.
@@ -38,9 +44,11 @@ void report(std::string_view file, const Findings &f, bool toerr = false);
 // entries never printed and cut short, and the extremes.
 void summary(std::string_view file, const Counts &c);
 
-// The table: its header, a row per entry, and the row of the runs that
-// find no "#". Where file is not empty, each row begins with it, in a
-// column "file" of its own.
-void tablehead(std::string_view file);
-void tablerow(std::string_view file, const Counted &x);
+// The table: its header, once for all the files, a row per entry, and
+// the row of the runs that find no "#". Where file is not empty (named,
+// for the header), each row begins with it, in a column "file" of its
+// own. A row's text is the entry's first bytes, cut at a character's
+// end, control bytes as spaces and bytes that are not UTF-8 as \xNN.
+void tablehead(bool named);
+void tablerow(std::string_view file, const Counted &counted);
 void tableend(std::string_view file, const Counts &c);

@@ -32,6 +32,7 @@ Entry wraparound(const Entry &tail, const Entry &head)
 {
 	Entry w = tail;
 	w.bytes += head.bytes;
+	w.inked = w.inked || head.inked;
 	addopening(w, opening(head));
 	if (w.zero < 0 && head.zero >= 0) {
 		w.zero = head.zero;

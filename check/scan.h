@@ -30,6 +30,7 @@ struct Entry {
 	std::int64_t zeroline = 0; // and that byte's line
 	bool midline = false;      // its "#" does not start a line
 	bool toend = false;        // it runs to the file's end, not to a "#"
+	bool inked = false;        // it holds a byte that is no blank (space, tab, CR, line end)
 	char last = '\0';          // its last byte, if it has one
 	std::size_t startlen = 0;  // how many of start it holds
 	std::array<char, startsize> start{}; // its first bytes
@@ -145,6 +146,7 @@ inline void addrun(Scanstate &s, Entry &entry, std::string_view run, std::int64_
 	}
 	entry.bytes += static_cast<std::int64_t>(run.size());
 	entry.last = run.back();
+	entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
 	if (entry.startlen < startsize)
 		addopening(entry, run);
 	extend(s.percent, run);
@@ -182,6 +184,7 @@ inline void openentry(Scanstate &s, Layout &layout, Entry &entry, std::int64_t h
 	entry.zeroline = 0;
 	entry.midline = inside;
 	entry.last = '\0';
+	entry.inked = false;
 	entry.startlen = 0;
 	layout.midlines += inside ? 1 : 0;
 	extend(s.percent, "#");
@@ -200,6 +203,7 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		layout.bom = true;
 		entry.bytes = static_cast<std::int64_t>(bom.size());
 		entry.last = bom.back();
+		entry.inked = true;
 		addopening(entry, bom);
 		i = bom.size();
 	}

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: ISC
 // What adagifer-check asks of the system beyond the picker's file access:
-// its arguments, its output, the identity of its input and a scratch
-// file. One source per system: check/system_posix.cpp, check/system_win32.cpp.
+// its arguments, its standard streams and what it shows there, the
+// identity of its input and a scratch file. One source per system:
+// check/system_posix.cpp, check/system_win32.cpp.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,17 +14,53 @@
 // another form, the program's own name first; else argv as it stands.
 std::vector<std::string> arguments(int argc, char **argv);
 
-// Writes all of text to the descriptor (standard output, standard error
-// or a file), its bytes unchanged, or converted to what a console shows
-// them as where the descriptor is one: false when it cannot, with errno saying
-// why where the system said.
-bool writeall(int fd, std::string_view text);
+// Opens the null device on each of descriptors 0 to 2 that is closed, so
+// that no file the program opens later takes a standard stream's place:
+// false when one is closed and stays so.
+bool openstandard();
+
+// Writes all of text to standard output or error (fd 1 or 2) as its
+// reader sees it: to a console as the characters it shows, a line that is
+// not valid UTF-8 as its bytes; to anything else its bytes unchanged.
+// False when it cannot, with errno saying why where the system said.
+bool show(int fd, std::string_view text);
 
 // Whether the file at path is standard output itself, however each was
 // named or opened.
 bool isoutput(const char *path);
 
+// Whether the file at path is there and is no regular file, such as a
+// folder, which some systems refuse to open at all.
+bool notafile(const char *path);
+
+// What tells one state of an open file from another: which file it is,
+// its length and when its contents and its status last changed, to the
+// nanosecond where the system keeps them. Any write to the file, or its
+// replacement under the same name and handle, makes another.
+struct Stamp {
+	std::uint64_t volume = 0, index = 0; // the file's identity
+	std::int64_t size = 0;
+	std::int64_t modified = 0; // its contents' last change
+	std::int64_t noted = 0;    // its status's last change, where the system keeps one
+	bool operator==(const Stamp &) const = default;
+};
+
+// The open file's stamp: all zero when the system cannot give it.
+Stamp stamp(int handle);
+
 // A new file for reading and writing, bytes unchanged, in the system's
 // or the user's folder for temporary files, removed once it is closed or
-// the process ends: nullptr when there is none, with errno saying why.
-std::FILE *scratchfile();
+// the process ends: its handle, which closefile closes, or -1 when there
+// is none, with errno saying why.
+int scratchfile();
+
+// Writes all of text to the scratch file at its position, its bytes
+// unchanged: false when it cannot, with errno saying why.
+bool writescratch(int handle, std::string_view text);
+
+// Sets the scratch file's position for the next write: false when it
+// cannot.
+bool seekscratch(int handle, std::int64_t at);
+
+// Cuts the scratch file to its first length bytes: false when it cannot.
+bool truncatescratch(int handle, std::int64_t length);

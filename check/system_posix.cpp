@@ -1,15 +1,42 @@
 // SPDX-License-Identifier: ISC
-// adagifer-check's system services on POSIX systems (check/system.h);
-// writeall is the POSIX platform layer's own.
+// adagifer-check's system services on POSIX systems (check/system.h): a
+// terminal takes bytes, so show and writescratch are the platform layer's
+// writeall.
 #include "system.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform.h"
 
 std::vector<std::string> arguments(int argc, char **argv)
 {
 	return {argv, argv + argc};
+}
+
+bool openstandard()
+{
+	for (int fd = 0; fd <= 2; ++fd) {
+		if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+			continue;
+		// The lowest closed descriptor is the one open gives. Read-only, so
+		// that writes meant for a closed stream still fail as they would.
+		int null = open("/dev/null", O_RDONLY);
+		if (null != fd) {
+			if (null >= 0)
+				close(null);
+			return false;
+		}
+	}
+	return true;
+}
+
+bool show(int fd, std::string_view text)
+{
+	return writeall(fd, text);
 }
 
 bool isoutput(const char *path)
@@ -21,19 +48,51 @@ bool isoutput(const char *path)
 	return file.st_ino != 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;
 }
 
-std::FILE *scratchfile()
+bool notafile(const char *path)
+{
+	struct stat file;
+	return stat(path, &file) == 0 && !S_ISREG(file.st_mode);
+}
+
+// A time of the file's in nanoseconds.
+static std::int64_t nanoseconds(const timespec &t)
+{
+	return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+Stamp stamp(int handle)
+{
+	struct stat s;
+	if (fstat(handle, &s) != 0)
+		return {};
+	return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),
+	        static_cast<std::int64_t>(s.st_size), nanoseconds(s.st_mtim), nanoseconds(s.st_ctim)};
+}
+
+int scratchfile()
 {
 	// TMPDIR names the user's folder for temporary files, /tmp where unset.
 	const char *folder = std::getenv("TMPDIR");
 	std::string name = folder != nullptr && *folder != '\0' ? folder : "/tmp";
 	name += "/adagifer-check.XXXXXX";
 	int fd = mkstemp(name.data());
-	if (fd < 0)
-		return nullptr;
 	// Unnamed at once: the file goes when it is closed or the process ends.
-	unlink(name.c_str());
-	std::FILE *file = fdopen(fd, "w+b");
-	if (file == nullptr)
-		close(fd);
-	return file;
+	if (fd >= 0)
+		unlink(name.c_str());
+	return fd;
+}
+
+bool writescratch(int handle, std::string_view text)
+{
+	return writeall(handle, text);
+}
+
+bool seekscratch(int handle, std::int64_t at)
+{
+	return lseek(handle, at, SEEK_SET) == at;
+}
+
+bool truncatescratch(int handle, std::int64_t length)
+{
+	return ftruncate(handle, length) == 0;
 }

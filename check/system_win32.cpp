@@ -55,7 +55,27 @@ std::vector<std::string> arguments(int argc, char **argv)
 	return args;
 }
 
-bool writeall(int fd, std::string_view text)
+bool openstandard()
+{
+	for (int fd = 0; fd <= 2; ++fd) {
+		// A stream the process was started without has no handle, or the
+		// runtime's mark for none.
+		if (_get_osfhandle(fd) >= 0)
+			continue;
+		// Read-only, so that writes meant for it still fail as they would.
+		int null = _open("NUL", _O_RDONLY | _O_BINARY);
+		if (null < 0)
+			return false;
+		bool placed = null == fd || _dup2(null, fd) == 0;
+		if (null != fd)
+			_close(null);
+		if (!placed)
+			return false;
+	}
+	return true;
+}
+
+bool show(int fd, std::string_view text)
 {
 	// The C runtime starts standard output and error in text mode, which
 	// would write each LF as CR LF.
@@ -104,7 +124,32 @@ bool isoutput(const char *path)
 	return same;
 }
 
-std::FILE *scratchfile()
+bool notafile(const char *path)
+{
+	std::wstring name = widened(path);
+	DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
+	return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Stamp stamp(int handle)
+{
+	// The volume and the index there name the file; the last-write time
+	// counts in hundreds of nanoseconds. The system keeps no time of a
+	// change of status apart from it.
+	BY_HANDLE_FILE_INFORMATION info;
+	if (!GetFileInformationByHandle(systemhandle(handle), &info))
+		return {};
+	auto wide = [](DWORD high, DWORD low) {
+		return (static_cast<std::uint64_t>(high) << 32) | low;
+	};
+	return {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+	        static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow)),
+	        static_cast<std::int64_t>(
+	                wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+	        0};
+}
+
+int scratchfile()
 {
 	// The user's folder for temporary files, from TMP or TEMP: the C
 	// runtime's tmpfile writes in the drive's root folder, which users
@@ -114,7 +159,7 @@ std::FILE *scratchfile()
 	DWORD length = size == 0 ? 0 : GetTempPathW(size, folder.data());
 	if (length == 0 || length >= size) {
 		errno = ENOENT;
-		return nullptr;
+		return -1;
 	}
 	folder.resize(length);
 	static unsigned made = 0;
@@ -129,18 +174,28 @@ std::FILE *scratchfile()
 			continue;
 		if (h == INVALID_HANDLE_VALUE) {
 			errno = errnofor(GetLastError());
-			return nullptr;
+			return -1;
 		}
-		int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
-		if (fd < 0) {
+		int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+		if (fd < 0)
 			CloseHandle(h);
-			return nullptr;
-		}
-		std::FILE *f = _fdopen(fd, "w+b");
-		if (f == nullptr)
-			_close(fd);
-		return f;
+		return fd;
 	}
 	errno = EEXIST;
-	return nullptr;
+	return -1;
+}
+
+bool writescratch(int handle, std::string_view text)
+{
+	return writebytes(handle, text);
+}
+
+bool seekscratch(int handle, std::int64_t at)
+{
+	return _lseeki64(handle, at, SEEK_SET) == at;
+}
+
+bool truncatescratch(int handle, std::int64_t length)
+{
+	return _chsize_s(handle, length) == 0;
 }

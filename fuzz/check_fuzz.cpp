@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	}
 
 	memfile m{file};
-	tablehead("data");
+	tablehead(true);
 	Counts c;
 	Findings f;
 	std::size_t handed = 0;
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	std::int64_t lines = 1 + std::count(file.begin(), file.end(), '\n');
 	for (std::size_t k = 0; k < kinds; ++k) {
 		auto shown = static_cast<std::int64_t>(f.listed[k].size());
-		if (shown != std::min(f.total[k], static_cast<std::int64_t>(listed)))
+		if (shown != std::min(f.total[k], static_cast<std::int64_t>(maxlisted)))
 			abort();
 		for (const Finding &found : f.listed[k])
 			if (found.kind != static_cast<Kind>(k) || found.line < 0 || found.line > lines)

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: ISC
-// adagifer-check --fix on any small data file, held to its promise: when
-// it ends with 0 the check passes what it wrote, and what it wrote holds
-// the file's entries in order, less only a byte order mark, zero bytes
-// and empty entries, with only line ends added.
+// adagifer-check --fix on any data file, served from memory, its scratch
+// file in memory too, held to its promise: whenever it would end with 0,
+// the check passes what it wrote, and what it wrote holds the file's
+// entries in order (between "#", or with --from-percent between lines of a
+// "%" and blanks), less only a byte order mark, zero bytes and entries
+// that are empty, blanks alone or, from "%" lines, hold a "#", with only
+// line ends added. A read made to fail, any of them, stops it with
+// cannot-read. The check's seeds are the first 128, so
+// that small files reach what large ones reach; ADAGIFER_FUZZ_SEEDS sets
+// another number.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,17 +19,50 @@
 #include <unistd.h>
 #include <vector>
 
+#include "count.h"
 #include "fix.h"
+#include "memfile.h"
 #include "platform.h"
 
 namespace
 {
 
+int runs = 128;
+
+// A scratch file in memory.
+int memscratch()
+{
+	return memfd_create("scratch", MFD_CLOEXEC);
+}
+
+// A reader of a file in memory whose n-th read fails.
+struct Failing {
+	memfile m;
+	long n;
+};
+
+long readfailing(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &f = *static_cast<Failing *>(from);
+	if (f.m.reads + 1 == f.n) {
+		++f.m.reads;
+		errno = EIO;
+		return -1;
+	}
+	return readmemory(&f.m, offset, into);
+}
+
+// Whether an entry's bytes are kept: not empty, and not blanks alone.
+bool kept(const std::string &e)
+{
+	return e.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 // The entries a file of "#" holds, worked out from the rules of the data
 // file: between each "#" and the next, the last going on into the bytes
 // before the first; a file without "#" is one entry. A byte order mark
-// and zero bytes are left out, then the entries left empty.
-std::vector<std::string> entries(std::string_view file)
+// and zero bytes are left out, then the entries left empty or blank.
+std::vector<std::string> hashentries(std::string_view file)
 {
 	if (file.starts_with("\xef\xbb\xbf"))
 		file.remove_prefix(3);
@@ -40,13 +80,50 @@ std::vector<std::string> entries(std::string_view file)
 			at = next;
 		}
 	}
-	std::vector<std::string> kept;
+	std::vector<std::string> out;
 	for (std::string &e : all) {
-		e.erase(std::remove(e.begin(), e.end(), '\0'), e.end());
-		if (!e.empty())
-			kept.push_back(e);
+		std::erase(e, '\0');
+		if (kept(e))
+			out.push_back(e);
 	}
-	return kept;
+	return out;
+}
+
+// Whether a line, its line end left out, is a "%" and then spaces, tabs
+// and CR alone.
+bool separates(std::string_view line)
+{
+	return line.starts_with('%') && line.find_first_not_of(" \t\r", 1) == std::string_view::npos;
+}
+
+// The entries a file of "%" lines holds: the lines between separators,
+// each with its line end. A byte order mark and zero bytes are left out,
+// then the entries left empty or blank, and those holding a "#".
+// Counts the separators in percents.
+std::vector<std::string> percententries(std::string_view file, std::int64_t &percents)
+{
+	if (file.starts_with("\xef\xbb\xbf"))
+		file.remove_prefix(3);
+	std::vector<std::string> all(1);
+	percents = 0;
+	while (!file.empty()) {
+		std::size_t end = std::min(file.find('\n'), file.size());
+		std::string_view line = file.substr(0, end);
+		if (separates(line)) {
+			++percents;
+			all.emplace_back();
+		} else {
+			all.back() += file.substr(0, std::min(end + 1, file.size()));
+		}
+		file.remove_prefix(std::min(end + 1, file.size()));
+	}
+	std::vector<std::string> out;
+	for (std::string &e : all) {
+		std::erase(e, '\0');
+		if (kept(e) && e.find('#') == std::string::npos)
+			out.push_back(e);
+	}
+	return out;
 }
 
 // Whether out is in with at most a line end added.
@@ -55,13 +132,29 @@ bool sameentry(const std::string &in, const std::string &out)
 	return out == in || out == in + "\n" || out == in + "\r\n";
 }
 
-// The check of the fixed text: its status, as the check would end.
-int checked(const Fixed &x)
+// The entries of the fixed text, which begins with "#" and holds a "#"
+// only at the start of each.
+std::vector<std::string> written(const std::string &out)
 {
+	if (!out.empty() && out[0] != '#')
+		abort();
+	std::vector<std::string> all;
+	for (std::size_t at = 0; at < out.size();) {
+		std::size_t next = std::min(out.find('#', at + 1), out.size());
+		all.push_back(out.substr(at + 1, next - at - 1));
+		at = next;
+	}
+	return all;
+}
+
+// The status the check ends with on the fixed text, counted again.
+int checked(const std::string &out)
+{
+	memfile m{out};
 	Counts c;
 	Findings f;
-	int handle = x.handle;
-	if (!count({readhandle, &handle}, x.length, c, [&](const Counted &e) { judgeentry(f, c, e); }))
+	if (!count(memreader(m), static_cast<std::int64_t>(out.size()), c,
+	           [&](const Counted &e) { judgeentry(f, c, e); }, runs))
 		abort();
 	judgefile(f, c);
 	return status(f);
@@ -69,42 +162,63 @@ int checked(const Fixed &x)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	if (const char *given = std::getenv("ADAGIFER_FUZZ_SEEDS"))
+		runs = static_cast<int>(std::strtol(given, nullptr, 10));
+	if (runs < 1 || runs > seeds)
+		abort();
+	return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-	int file = memfd_create("data", MFD_CLOEXEC);
-	if (file < 0 || write(file, data, size) != static_cast<ssize_t>(size))
-		abort();
-	std::string_view input(reinterpret_cast<const char *>(data), size);
+	std::string_view file(reinterpret_cast<const char *>(data), size);
+	auto length = static_cast<std::int64_t>(size);
 	for (bool frompercent : {false, true}) {
-		Fixed x = fix({readhandle, &file}, static_cast<std::int64_t>(size), frompercent);
+		memfile m{file};
+		Fixed x = fix(memreader(m), length, frompercent, runs, memscratch);
 		if (x.failed != kinds)
 			abort();
 		int status = std::max(::status(x.notes), ::status(x.written));
 		std::string out(static_cast<std::size_t>(x.length), '\0');
 		if (x.length > 0 && readat(x.handle, 0, out) != x.length)
 			abort();
+		release(x);
+		// One of its reads, chosen by the file, made to fail: the first
+		// pass, the second or the start read again for the last entry.
+		if (m.reads > 0) {
+			Failing failing{{file}, 1 + (size > 0 ? data[size / 2] : 0) % m.reads};
+			Fixed y = fix({readfailing, &failing}, length, frompercent, runs, memscratch);
+			if (y.failed != cannotread)
+				abort();
+			release(y);
+		}
+		std::int64_t percents = 0;
+		std::vector<std::string> in =
+		        frompercent ? percententries(file, percents) : hashentries(file);
+		if (!frompercent) {
+			percententries(file, percents);
+			// Refused, as a file of "%" lines, without --from-percent.
+			bool refused = percents > 0 && std::count(file.begin(), file.end(), '#') <= 1;
+			if (refused != (x.notes.total[percentfile] > 0))
+				abort();
+			if (refused) {
+				if (!out.empty() || status != 1)
+					abort();
+				continue;
+			}
+		}
 		// Nothing written ends with 1; what is written ends with 0 only
 		// where the check passes it.
-		if ((x.length == 0 && status != 1) || (x.length > 0 && status == 0 && checked(x) != 0))
+		if ((out.empty() && status != 1) || (!out.empty() && status == 0 && checked(out) != 0))
 			abort();
-		if (!frompercent && x.handle >= 0) {
-			std::vector<std::string> in = entries(input);
-			if (in.empty() != out.empty() || (!out.empty() && out[0] != '#'))
+		std::vector<std::string> got = written(out);
+		if (got.size() != in.size())
+			abort();
+		for (std::size_t i = 0; i < in.size(); ++i)
+			if (!sameentry(in[i], got[i]))
 				abort();
-			std::vector<std::string> written;
-			for (std::size_t at = 0; at < out.size();) {
-				std::size_t next = std::min(out.find('#', at + 1), out.size());
-				written.push_back(out.substr(at + 1, next - at - 1));
-				at = next;
-			}
-			if (written.size() != in.size())
-				abort();
-			for (std::size_t i = 0; i < in.size(); ++i)
-				if (!sameentry(in[i], written[i]))
-					abort();
-		}
-		release(x);
 	}
-	close(file);
 	return 0;
 }

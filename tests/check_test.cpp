@@ -366,18 +366,45 @@ TEST_F(Check, TablesOfSeveralFiles)
 	std::string a = write("a.DAT", "#A#B#"), b = write("b.DAT", "X#A#B");
 	Result one = check({"--table", a}), two = check({"--table", b});
 	Result both = check({"--table", a, b});
+	// One header, with a column "file" first; each file's rows after it.
 	auto prefixed = [](const std::string &table, const std::string &file) {
-		std::string out;
+		std::string out, header;
 		std::istringstream in(table);
-		std::getline(in, out);
-		out = "file\t" + out + "\n";
+		std::getline(in, header);
 		for (std::string row; std::getline(in, row);)
 			out.append(file).append("\t").append(row).append("\n");
 		return out;
 	};
-	std::string expected = prefixed(one.out, a);
+	std::string expected = "file\thash\tbytes\tseeds\tcut\tshare\ttext\n" + prefixed(one.out, a);
 	expected += prefixed(two.out, b);
 	EXPECT_EQ(both.out, expected);
+	EXPECT_TRUE(one.out.starts_with("hash\t"));
+}
+
+// The table's text column holds the entry's first 40 bytes, cut where a
+// character ends, and is valid UTF-8 whatever the entry holds.
+TEST_F(Check, TableTextIsValidUtf8)
+{
+	std::string e30;
+	for (int i = 0; i < 30; ++i)
+		e30 += "\xc3\xa9";
+	struct {
+		std::string entry, text;
+	} cases[] = {
+		// The 40th byte is the first of an "é": the column stops before it.
+		{"a" + e30, "a" + e30.substr(0, 38)},
+		{e30, e30.substr(0, 40)},
+		// Bytes that are not UTF-8 as \xNN, control bytes as spaces.
+		{"caf\xc3\xa9\t\xff\xc3!", "caf\xc3\xa9 \\xFF\\xC3! "},
+	};
+	for (auto &c : cases) {
+		Result r = check({"--table", write("utf8.DAT", "#" + c.entry + "\n#B\n")});
+		std::istringstream in(r.out);
+		std::string line;
+		std::getline(in, line);
+		std::getline(in, line);
+		EXPECT_EQ(line.substr(line.rfind('\t') + 1), c.text) << line;
+	}
 }
 
 // Files that are not what their length says, and output that cannot be
@@ -445,6 +472,122 @@ TEST_F(Check, FilesThatGrow)
 			<< r.err;
 		if (std::string_view(option) == "--fix") {
 			EXPECT_EQ(r.out, "") << "a partial output";
+		}
+	}
+}
+
+// Two states of one file, of the same length and the same counts of "#"
+// and line ends, whose entries stand elsewhere: the entries of one in
+// the other's order, reversed.
+std::pair<std::string, std::string> twostates()
+{
+	std::vector<std::string> entries;
+	for (int i = 0; i < 2000; ++i) {
+		std::string e = "#";
+		e.append(std::to_string(i)).append(static_cast<std::size_t>(i % 61), 'x').append("\n");
+		entries.push_back(e);
+	}
+	std::string one, other;
+	for (const std::string &e : entries)
+		one += e;
+	for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+		other += *e;
+	return {one, other};
+}
+
+// A file rewritten in place, now in one state and now in the other, all
+// the while it is read: whenever --fix ends with 0, what it wrote is what
+// it writes for one of the two states, and the check passes it; whenever
+// the check ends with a status of its own, it says what it says of one.
+TEST_F(Check, AFileRewrittenWhileRead)
+{
+	auto [one, other] = twostates();
+	ASSERT_EQ(one.size(), other.size());
+	std::string path = (capture / "rewritten.DAT").string();
+	std::map<std::string, std::set<std::string>> meant;
+	for (const std::string *state : {&one, &other}) {
+		spit(path, *state);
+		meant["--fix"].insert(check({"--fix", path}).out);
+		meant["--quiet"].insert(check({path}).out);
+	}
+	pid_t writer = fork();
+	if (writer == 0) {
+		int fd = open(path.c_str(), O_WRONLY);
+		for (bool first = true;; first = !first) {
+			const std::string &state = first ? other : one;
+			if (pwrite(fd, state.data(), state.size(), 0) != static_cast<ssize_t>(state.size()))
+				_exit(1);
+		}
+	}
+	std::map<int, int> statuses;
+	for (int i = 0; i < 30; ++i) {
+		for (const char *option : {"--fix", "--quiet"}) {
+			std::vector<std::string> args{path};
+			if (std::string_view(option) == "--fix")
+				args.insert(args.begin(), option);
+			Result r = check(args);
+			++statuses[r.status];
+			if (r.status == 2) {
+				EXPECT_NE(r.err.find(": changed: it changed while being read"), std::string::npos) << r.err;
+				EXPECT_EQ(r.out, "") << option;
+				continue;
+			}
+			EXPECT_TRUE(meant[option].contains(r.out)) << option << " wrote of no state the file held";
+			if (std::string_view(option) == "--fix") {
+				EXPECT_EQ(r.status, 0) << r.err;
+				EXPECT_EQ(check({"--quiet", write("written.DAT", r.out)}).status, 0);
+			}
+		}
+	}
+	kill(writer, SIGKILL);
+	waitpid(writer, nullptr, 0);
+	EXPECT_GT(statuses[2], 0) << "the writer never overlapped a reading";
+}
+
+// Standard streams the run was started without: the null device holds
+// their place, so no file the run opens takes it. Without standard input
+// or error, --fix writes what it writes with them open; without standard
+// output too, it cannot write, and says so.
+TEST_F(Check, FixStartedWithoutStandardStreams)
+{
+	std::string path = write("n1.DAT", "tail#one\n#two\n");
+	Result open = check({"--fix", path});
+	ASSERT_EQ(open.status, 0) << open.err;
+	std::string written = (capture / "n1.out").string(), said = (capture / "n1.err").string();
+	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
+	std::vector<char *> argv;
+	argv.reserve(words.size() + 1);
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+	struct {
+		std::vector<int> closed;
+		int status;
+	} cases[] = {{{0, 2}, 0}, {{0}, 0}, {{2}, 0}, {{0, 1}, 2}, {{1}, 2}};
+	for (auto &c : cases) {
+		spit(written, "");
+		pid_t pid = fork();
+		if (pid == 0) {
+			int out = ::open(written.c_str(), O_WRONLY | O_TRUNC);
+			int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			dup2(out, 1);
+			dup2(err, 2);
+			close(out);
+			close(err);
+			for (int fd : c.closed)
+				close(fd);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
+		std::string which = std::to_string(c.closed[0]) + (c.closed.size() > 1 ? " and more" : "");
+		EXPECT_EQ(WEXITSTATUS(status), c.status) << which;
+		EXPECT_EQ(slurp(written), c.status == 0 ? open.out : "") << which;
+		if (c.status == 2 && !std::count(c.closed.begin(), c.closed.end(), 2)) {
+			EXPECT_NE(slurp(said).find("adagifer-check: standard output: output-failed: "),
+			          std::string::npos)
+				<< which << ": " << slurp(said);
 		}
 	}
 }

@@ -7,6 +7,7 @@
 #include "checkfile.h"
 #include "findings.h"
 #include "offset.h"
+#include "report.h"
 #include "oracle.h"
 
 namespace {
@@ -65,6 +66,12 @@ TEST_F(Judge, EachFlawByKind)
 		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
 		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
 		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
+		// Blanks alone print a bare blank line: spaces, tabs, CR, line ends.
+		{"blankentry", "#a\n# \t\r\n\n#b\n#\n", {"2 blank-entry", "5 blank-entry"}, 1},
+		{"blankwrap", " \n#a\n#b\n#\t", {"- neither-end", "4 blank-entry"}, 1},
+		{"blankthenword", "#a\n#  \n x\n", {}, 0},
+		// A zero byte is no blank, and says so itself.
+		{"blankzero", std::string("#a\n# \0\n#b\n", 10), {"2 zero-byte"}, 1},
 		{"midline", "#be #1.\n#Look.\n#Haste.\n", {"1 mid-line-hash", "1 no-line-end"}, 1},
 		// Where "#" mostly stand inside lines, that is the file's layout.
 		{"hashesinline", "#a#b#c#d\n", {"1 no-line-end", "1 no-line-end", "1 no-line-end"}, 1},
@@ -104,15 +111,17 @@ TEST_F(Judge, OneHashInTheWordsThatAreTrue)
 {
 	std::string file = std::string("#").append(10000, 'x');
 	run(file);
-	const Finding &x = only(onehash);
-	EXPECT_EQ(x.n[2], nothing(file));
-	EXPECT_GT(x.n[2], seeds / 2);
-	EXPECT_EQ(x.n[0] + x.n[1] + x.n[2], seeds);
-	EXPECT_EQ(x.n[0], 0);
-	EXPECT_EQ(only(longentry).n[3], x.n[2]);
+	auto x = std::get<Onehash>(only(onehash).numbers);
+	EXPECT_EQ(x.nothing, nothing(file));
+	EXPECT_GT(x.nothing, seeds / 2);
+	EXPECT_EQ(x.whole + x.some + x.nothing, seeds);
+	EXPECT_EQ(x.whole, 0);
+	EXPECT_EQ(std::get<Longentry>(only(longentry).numbers).nothing, x.nothing);
 
 	run("#the only entry\n");
-	EXPECT_EQ(only(onehash).n, (std::array<std::int64_t, 7>{seeds}));
+	x = std::get<Onehash>(only(onehash).numbers);
+	EXPECT_EQ(x.whole, seeds);
+	EXPECT_EQ(x.some + x.nothing, 0);
 }
 
 TEST_F(Judge, ALongEntrysNumbers)
@@ -122,7 +131,7 @@ TEST_F(Judge, ALongEntrysNumbers)
 		shorts += "#short " + std::to_string(i) + "\n";
 	std::string file = shorts + "#" + std::string(5000, 'L') + "\n#after\n" + shorts;
 	EXPECT_EQ(run(file), Kinds{"41 long-entry"});
-	const Finding &x = only(longentry);
+	auto x = std::get<Longentry>(only(longentry).numbers);
 	std::size_t hash = shorts.size(), after = hash + 5002;
 	int printing = 0, afterseeds = 0;
 	for (int s = 0; s < seeds; ++s) {
@@ -132,11 +141,11 @@ TEST_F(Judge, ALongEntrysNumbers)
 		printing += first != std::string::npos && (o + first) % file.size() == hash;
 		afterseeds += first != std::string::npos && (o + first) % file.size() == after;
 	}
-	EXPECT_EQ(x.n[0], 5001);
-	EXPECT_EQ(x.n[1], printing);
-	EXPECT_EQ(x.n[2], printing); // always cut
-	EXPECT_EQ(x.n[4], 42);
-	EXPECT_EQ(x.n[5], afterseeds);
+	EXPECT_EQ(x.bytes, 5001);
+	EXPECT_EQ(x.runs, printing);
+	EXPECT_EQ(x.cut, printing); // always cut
+	EXPECT_EQ(x.afterline, 42);
+	EXPECT_EQ(x.afterruns, afterseeds);
 }
 
 TEST_F(Judge, NamesEndAtACharactersEnd)
@@ -144,16 +153,16 @@ TEST_F(Judge, NamesEndAtACharactersEnd)
 	// The 40th byte is the first of "é": the name stops before it.
 	std::string file = "#A\n#" + std::string(39, 'a') + "\xc3\xa9 and on";
 	run(file);
-	EXPECT_EQ(only(noend).name, "the entry at line 2 \"" + std::string(39, 'a') + "...\"");
+	EXPECT_EQ(named(only(noend).entry), "the entry at line 2 \"" + std::string(39, 'a') + "...\"");
 	// Bytes that are no UTF-8 are shown as such.
 	run("#A\n#caf\xc3\xa9 \xff\xc3");
-	EXPECT_EQ(only(noend).name, "the entry at line 2 \"caf\xc3\xa9 \\xFF\\xC3\"");
+	EXPECT_EQ(named(only(noend).entry), "the entry at line 2 \"caf\xc3\xa9 \\xFF\\xC3\"");
 }
 
 TEST_F(Judge, PastTenOfAKindTheRestAreCounted)
 {
 	run("#a\n" + std::string(25, '#') + "\n");
-	EXPECT_EQ(f.listed[emptyentry].size(), listed);
+	EXPECT_EQ(f.listed[emptyentry].size(), maxlisted);
 	EXPECT_EQ(f.total[emptyentry], 24);
 }
 

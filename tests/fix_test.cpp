@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check --fix, called directly: what it writes, what it says of
 // the file, and what the check finds in what it wrote.
+#include <algorithm>
+#include <fcntl.h>
+#include <random>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "checkfile.h"
 #include "fix.h"
+#include "input.h"
 
 namespace {
 
@@ -65,8 +71,12 @@ TEST_F(Fix, TheCleanLayout)
 		{"noends", "#A#B#C", "#A\n#B\n#C\n", {}, 0},
 		{"bom", "\xef\xbb\xbf#A\n#B\n", "#A\n#B\n", {}, 0},
 		{"bomonly", "\xef\xbb\xbfjust words", "#just words\n", {}, 0},
-		{"zeros", std::string("#A\0\n#\0\n#B\n", 10), "#A\n#\n#B\n", {}, 0},
-		{"empties", "#A\n##\n#B\n", "#A\n#\n#B\n", {}, 0},
+		// An entry left with blanks alone would print a bare blank line.
+		{"zeros", std::string("#A\0\n#\0\n#B\n", 10), "#A\n#B\n", {}, 0},
+		{"empties", "#A\n##\n#B\n", "#A\n#B\n", {}, 0},
+		{"blanks", "#A\n# \t\r\n\n#B\n#  ", "#A\n#B\n", {}, 0},
+		{"blankwrap", " \n#A\n#B\n#\t", "#A\n#B\n", {}, 0},
+		{"blankbeforetext", "#A\n# \n x\n", "#A\n# \n x\n", {}, 0},
 		// CR LF throughout: the last entry too, and a bare CR becomes CR LF.
 		{"crlf", "#A\r\n#B", "#A\r\n#B\r\n", {}, 0},
 		{"crlfcr", "#A\r\n#B\r\n#C\r", "#A\r\n#B\r\n#C\r\n", {}, 0},
@@ -132,6 +142,7 @@ TEST_F(Fix, FromPercent)
 		{"bom", "\xef\xbb\xbfone\n%\ntwo\n", "#one\n#two\n", {}},
 		{"notseparators", "a\n %\n%a\n", "#a\n %\n%a\n", {}},
 		{"hashfirst", "#a\n%\nb\n", "#b\n", {"1 hash-in-entry"}},
+		{"blankentries", "\n \n%\na\n%\n\t\r\n%\n\n", "#a\n", {}},
 	};
 	for (auto &c : cases) {
 		EXPECT_EQ(run(c.file, true), c.fixed) << c.name;
@@ -145,6 +156,95 @@ TEST_F(Fix, LongRunsOfDroppedBytes)
 	EXPECT_EQ(run(std::string(3 << 20, '\0') + "#a\n#b\n"), "#a\n#b\n");
 	EXPECT_EQ(said(), Said{});
 	EXPECT_EQ(run("x\n%" + std::string(3 << 20, ' ') + "\ny\n", true), "#x\n#y\n");
+}
+
+// A reader of the file at path that, after its n-th read, writes other
+// over the file in place, as a writer that saves the file meanwhile.
+struct Rewriting {
+	int handle;
+	std::string path, other;
+	int n, reads = 0;
+};
+
+long rewriting(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &r = *static_cast<Rewriting *>(from);
+	long got = readat(r.handle, offset, into);
+	if (++r.reads == r.n) {
+		int fd = ::open(r.path.c_str(), O_WRONLY);
+		EXPECT_EQ(pwrite(fd, r.other.data(), r.other.size(), 0), static_cast<ssize_t>(r.other.size()));
+		close(fd);
+	}
+	return got;
+}
+
+// The entries of file in another order: the same length, the same "#"
+// and line ends, "#" elsewhere.
+std::string shuffled(const std::string &file, std::mt19937 &random)
+{
+	std::vector<std::string> entries;
+	for (std::size_t at = 0; at < file.size();) {
+		std::size_t next = std::min(file.find('#', at + 1), file.size());
+		entries.push_back(file.substr(at, next - at));
+		at = next;
+	}
+	std::shuffle(entries.begin(), entries.end(), random);
+	std::string out;
+	for (const std::string &e : entries)
+		out += e;
+	return out;
+}
+
+// Whenever --fix would write a file written over between two of its
+// reads, what it wrote is what it writes of one state the file held, and
+// where it would end with 0, the check passes it: a file written to
+// between its first read and its last has changed.
+TEST_F(Fix, AFileWrittenOverBetweenReads)
+{
+	std::mt19937 random(23);
+	std::string path = (dir / "data").string();
+	for (int trial = 0; trial < 40; ++trial) {
+		// Short files, and one past a chunk, of entries some empty, some
+		// blanks; in every other file each ends a line, so that the
+		// states differ in no count the scan keeps, "#" inside lines among
+		// them.
+		std::string one;
+		std::size_t entries = trial == 0 ? 40000 : 2 + random() % 12;
+		const char *parts[] = {"bc\n", "", " \n", "d\r\n", "a", "efg"};
+		for (std::size_t i = 0; i < entries; ++i)
+			one.append("#").append(parts[random() % (trial % 2 == 0 ? 4 : 6)]);
+		std::string other = shuffled(one, random);
+		std::set<std::string> meant;
+		for (const std::string *state : {&one, &other}) {
+			run(*state);
+			meant.insert(text);
+		}
+		for (int n = 1; n <= 4; ++n) {
+			spit(path, one);
+			Input in;
+			ASSERT_TRUE(openinput(path.c_str(), in));
+			Rewriting r{in.handle, path, other, n};
+			release(x);
+			x = fix({rewriting, &r}, static_cast<std::int64_t>(one.size()), false);
+			bool same = unchanged(path.c_str(), in);
+			closefile(in.handle);
+			EXPECT_EQ(same, r.reads < n) << trial << " " << n;
+			if (x.failed != kinds || !same)
+				continue;
+			std::string written(static_cast<std::size_t>(x.length), '\0');
+			ASSERT_EQ(readat(x.handle, 0, written), x.length);
+			EXPECT_TRUE(meant.contains(written)) << trial << " " << n;
+			if (status() != 0)
+				continue;
+			int scratch = x.handle;
+			Counts c;
+			Findings f;
+			ASSERT_TRUE(count({readhandle, &scratch}, x.length, c,
+			                  [&](const Counted &e) { judgeentry(f, c, e); }));
+			judgefile(f, c);
+			EXPECT_EQ(::status(f), 0) << trial << " " << n;
+		}
+	}
 }
 
 } // namespace

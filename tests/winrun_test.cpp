@@ -315,13 +315,11 @@ TEST_F(WinRun, TheCheckSaysWhyAFileCannotBeOpened)
 		fs::path path;
 		std::string why;
 	};
-	fs::create_directories(root / "folder.DAT");
 	const Case cases[] = {
 		{root / "missing.DAT", "No such file or directory"},
 		{root / "no" / "such" / "folder.DAT", "No such file or directory"},
 		// A name no file can have is no file either.
 		{root / "what?.DAT", "No such file or directory"},
-		{root / "folder.DAT", "Permission denied"},
 	};
 	fs::path check = native(ADAGIFER_CHECK);
 	for (const Case &c : cases) {
@@ -329,6 +327,20 @@ TEST_F(WinRun, TheCheckSaysWhyAFileCannotBeOpened)
 		EXPECT_EQ(r.err, "adagifer-check: " + utf8(c.path) + ": cannot-open: cannot be opened: " +
 		                         c.why + "\n");
 		EXPECT_EQ(r.status, 2);
+	}
+}
+
+// A folder is no file to check or fix, though the system only denies
+// access to it.
+TEST_F(WinRun, TheCheckCallsAFolderNotAFile)
+{
+	fs::path check = native(ADAGIFER_CHECK), folder = root / L"folder.DAT";
+	fs::create_directory(folder);
+	for (const wchar_t *option : {L"", L" --fix"}) {
+		Result r = run(check, std::wstring(option) + quoted(folder));
+		EXPECT_EQ(r.err, "adagifer-check: " + utf8(folder) + ": not-a-file: not a regular file\n");
+		EXPECT_EQ(r.status, 2);
+		EXPECT_EQ(r.out, "");
 	}
 }
 
