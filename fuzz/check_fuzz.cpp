@@ -20,11 +20,12 @@
 #include "memfile.h"
 #include "oracle.h"
 #include "report.h"
+#include "seeds.h"
 
 namespace
 {
 
-int runs = 128;
+int runs = 0; // the seeds counted, from fuzzseeds()
 
 // The status the findings' kinds make: the highest level among them.
 int levels(const Findings &f)
@@ -42,10 +43,7 @@ int levels(const Findings &f)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	if (const char *given = std::getenv("ADAGIFER_FUZZ_SEEDS"))
-		runs = static_cast<int>(std::strtol(given, nullptr, 10));
-	if (runs < 1 || runs > seeds)
-		abort();
+	runs = fuzzseeds();
 	// The report's output goes nowhere; the fuzzer's own goes to standard error.
 	int null = open("/dev/null", O_WRONLY);
 	if (null < 0 || dup2(null, STDOUT_FILENO) < 0)

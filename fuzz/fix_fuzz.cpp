@@ -23,11 +23,12 @@
 #include "fix.h"
 #include "memfile.h"
 #include "platform.h"
+#include "seeds.h"
 
 namespace
 {
 
-int runs = 128;
+int runs = 0; // the seeds counted, from fuzzseeds()
 
 // A scratch file in memory.
 int memscratch()
@@ -164,10 +165,7 @@ int checked(const std::string &out)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	if (const char *given = std::getenv("ADAGIFER_FUZZ_SEEDS"))
-		runs = static_cast<int>(std::strtol(given, nullptr, 10));
-	if (runs < 1 || runs > seeds)
-		abort();
+	runs = fuzzseeds();
 	return 0;
 }
 

@@ -555,11 +555,7 @@ TEST_F(Check, FixStartedWithoutStandardStreams)
 	ASSERT_EQ(open.status, 0) << open.err;
 	std::string written = (capture / "n1.out").string(), said = (capture / "n1.err").string();
 	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
-	std::vector<char *> argv;
-	argv.reserve(words.size() + 1);
-	for (auto &w : words)
-		argv.push_back(w.data());
-	argv.push_back(nullptr);
+	std::vector<char *> argv = argvof(words);
 	struct {
 		std::vector<int> closed;
 		int status;
@@ -614,11 +610,7 @@ std::pair<long, int> peak(const std::vector<std::string> &args)
 {
 	std::vector<std::string> words{ADAGIFER_CHECK};
 	words.insert(words.end(), args.begin(), args.end());
-	std::vector<char *> argv;
-	argv.reserve(words.size() + 1);
-	for (auto &w : words)
-		argv.push_back(w.data());
-	argv.push_back(nullptr);
+	std::vector<char *> argv = argvof(words);
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -757,11 +749,7 @@ TEST_F(Check, FixNeverWritesOverItsInput)
 	std::string path = (capture / "q.DAT").string();
 	spit(path, "#A\n#B\n");
 	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
-	std::vector<char *> argv;
-	argv.reserve(words.size() + 1);
-	for (auto &w : words)
-		argv.push_back(w.data());
-	argv.push_back(nullptr);
+	std::vector<char *> argv = argvof(words);
 	for (int flags : {O_WRONLY | O_APPEND, O_WRONLY, O_RDWR}) {
 		pid_t pid = fork();
 		if (pid == 0) {

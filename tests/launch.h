@@ -101,6 +101,18 @@ inline std::vector<std::string> startwords(const Launch &l)
 	return words;
 }
 
+// words as a program's argument vector: pointers into words, then a null
+// pointer; words must outlive it.
+inline std::vector<char *> argvof(std::vector<std::string> &words)
+{
+	std::vector<char *> argv;
+	argv.reserve(words.size() + 1);
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+	return argv;
+}
+
 // A temporary tree root/a%s%n b.x/bin.d/adagifer, with a copy of the
 // built program: dots, a space and printf directives in its folders.
 class Run : public testing::Test {
@@ -130,10 +142,7 @@ protected:
 #else
 		const std::string &executed = l.through.empty() ? l.program : words.front();
 #endif
-		std::vector<char *> argv;
-		for (auto &w : words)
-			argv.push_back(w.data());
-		argv.push_back(nullptr);
+		std::vector<char *> argv = argvof(words);
 		// posix_spawnp searches the PATH of the caller.
 		std::string path = "PATH=" + l.path;
 		std::vector<std::string> variables = l.env;
