@@ -64,20 +64,53 @@ def found(paths, token):
 
 
 def defines(path, name):
-    """Whether the source at path defines or declares name: a function, a
-    constant, a type, or in CMake a variable or function."""
+    """Whether the source at path defines or declares name."""
     with open(path, encoding="utf-8") as f:
-        text = f.read()
-    if path.endswith((".cmake", "CMakeLists.txt")):
+        return declares(f.read(), name, path.endswith((".cmake", "CMakeLists.txt")))
+
+
+def declares(text, name, cmake):
+    """Whether the source text declares name: a function, a constant, a
+    type, or in CMake a variable or function; in C++ after any
+    attributes, in shell as name()."""
+    if cmake:
         return re.search(r"\b(?:set|function|macro)\(\s*" + name + r"\b", text) is not None
-    head = r"(?:[\w:<>,*&]+[\s*&]+)+"
+    head = r"(?:\[\[[^\]]*\]\]\s*)*(?:[\w:<>,*&]+[\s*&]+)+"
     for line in text.splitlines():
         line = line.strip()
-        if re.match(r"(?:return|if|while|for|else|case|switch)\b", line):
+        if re.match(r"(?:(?:return|if|while|for|else|case|switch)\b|\*\s)", line):
             continue
-        if re.match(head + name + r"\s*[(=\[{;]", line):
+        if re.match(head + name + r"\s*[(=\[{;]", line) or re.match(name + r"\(\)\s*\{", line):
             return True
     return False
+
+
+# The rule of declarations on small sources: text, name, whether CMake,
+# whether declared.
+declarations = [
+    ("long readat(int handle, std::int64_t offset);", "readat", False, True),
+    ("constexpr bool validutf8(std::string_view text)", "validutf8", False, True),
+    ("using window = std::array<char, windowsize + 1>;", "window", False, True),
+    ("[[noreturn]] void abort()", "abort", False, True),
+    ("[[gnu::noinline]] static void list(Findings &f,", "list", False, True),
+    ("step() { printf '%s' \"$*\"; }", "step", False, True),
+    ("def check(ok, what):", "check", False, True),
+    ("set(core ${PROJECT_SOURCE_DIR}/src/entry.cpp)", "core", True, True),
+    ("function(debiandate out iso)", "debiandate", True, True),
+    ("long readat(int handle, std::int64_t offset);", "read", False, False),
+    ("\treturn fail(\"Can't open data file \", stem);", "fail", False, False),
+    ("\tif (fillwindow(handle, 0, buffer) < 0)", "fillwindow", False, False),
+    ("int handle = openfile(path);", "openfile", False, False),
+    (" * bool seed(std::uint16_t s) is the generator's start", "seed", False, False),
+    ("target_sources(adagifer PRIVATE ${core})", "core", True, False),
+]
+
+
+def checkdeclarations():
+    """The rule of declarations holds on its table of cases."""
+    for text, name, cmake, declared in declarations:
+        check(declares(text, name, cmake) == declared,
+              f"the rule of declarations says `{name}` is{'' if declared else ' not'} declared in: {text}")
 
 
 def lineof(text, at):
@@ -156,6 +189,7 @@ def main():
     with open(os.path.join(root, ".ci", "run"), encoding="utf-8") as f:
         script = f.read()
     paths = tree(root)
+    checkdeclarations()
     checkfiles(paths, hacking)
     checkfunctions(root, paths, hacking)
     checksteps(hacking, script)
