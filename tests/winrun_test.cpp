@@ -332,6 +332,29 @@ TEST_F(WinRun, TheCheckSaysWhyAFileCannotBeOpened)
 	}
 }
 
+// Output to a pipe whose reader has gone: the program ends with 1, and
+// the check says why, as it would of any other write.
+TEST_F(WinRun, APipeWithNoReaderIsABrokenPipe)
+{
+	fs::path check = native(ADAGIFER_CHECK), file = root / "q.DAT";
+	spit(file, "#one\n#two\n");
+	spit(bin / "adagifer.DAT", "#one\n#two\n");
+	auto closedpipe = [&](const fs::path &program, const std::wstring &args) {
+		HANDLE reader = nullptr, writer = nullptr;
+		EXPECT_TRUE(CreatePipe(&reader, &writer, nullptr, 0)) << GetLastError();
+		CloseHandle(reader);
+		Result r = run(program, args, {}, writer);
+		CloseHandle(writer);
+		return r;
+	};
+	Result r = closedpipe(bin / "adagifer.exe", L"");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "");
+	r = closedpipe(check, L" --fix" + quoted(file));
+	EXPECT_EQ(r.err, "adagifer-check: standard output: output-failed: cannot be written: Broken pipe\n");
+	EXPECT_EQ(r.status, 2);
+}
+
 // --fix writes nothing over its input, whatever name or link standard
 // output reaches it by.
 TEST_F(WinRun, TheCheckFixesNoFileOntoItself)
