@@ -13,9 +13,10 @@ backticks:
   or declared in one of those files;
 - a step of CI: a row of the table under "Every check CI runs", its
   first cell a step's name as `.ci/run` gives it to `step`, each command
-  in backticks in its second cell one that the step runs (in its own
-  lines or in a function of the script that it calls). Every step of
-  `.ci/run` has its row.
+  in backticks in its second cell one that the step runs, word for
+  word, not the start or end of a longer word (in its own lines or in
+  a function of the script that it calls). Every step of `.ci/run` has
+  its row.
 
 Each failure names HACKING.md's line and what it claims.
 
@@ -158,6 +159,32 @@ def steps(script):
     return named
 
 
+def runs(text, command):
+    """Whether the text of a step runs command: its words, not the start
+    or the end of longer ones."""
+    words = re.escape(" ".join(command.split()))
+    return re.search(r"(?<![\w.-])" + words + r"(?![\w./-])", text) is not None
+
+
+# The rule of commands on small steps: the step's text, a command,
+# whether the step runs it.
+commands = [
+    ("cmake --preset s390x >/dev/null && ctest --preset s390x", "ctest --preset s390x", True),
+    ('python3 "$OLDPWD/tests/packages.py" 1700000000 ./*.deb', "tests/packages.py", True),
+    ("for target in window path draw; do", "for target in window path draw", True),
+    ("cmake --preset s390x >/dev/null", "cmake --preset s39", False),
+    ("cmake --build build-glibc -j", "cmake --build build", False),
+    ("run-clang-tidy-14 -quiet", "clang-tidy-14 -quiet", False),
+]
+
+
+def checkcommands():
+    """The rule of commands holds on its table of cases."""
+    for text, command, ran in commands:
+        check(runs(text, command) == ran,
+              f"the rule of commands says `{command}` is{'' if ran else ' not'} run by: {text}")
+
+
 def checksteps(hacking, script):
     """Every step HACKING.md lists is one .ci/run runs, with the commands
     written for it, and every step .ci/run runs is listed."""
@@ -176,7 +203,7 @@ def checksteps(hacking, script):
         listed.add(name)
         check(name in ran, f"{at}: the step \"{name}\" is not one that .ci/run runs")
         for command in re.findall(r"`([^`]+)`", cells[1]):
-            check(name not in ran or " ".join(command.split()) in ran[name],
+            check(name not in ran or runs(ran[name], command),
                   f"{at}: the step \"{name}\" of .ci/run does not run `{command}`")
     for name in ran:
         check(name in listed, f"HACKING.md does not list the step \"{name}\" of .ci/run")
@@ -190,6 +217,7 @@ def main():
         script = f.read()
     paths = tree(root)
     checkdeclarations()
+    checkcommands()
     checkfiles(paths, hacking)
     checkfunctions(root, paths, hacking)
     checksteps(hacking, script)
