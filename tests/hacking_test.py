@@ -72,10 +72,11 @@ def defines(path, name):
 
 def declares(text, name, cmake):
     """Whether the source text declares name: a function, a constant, a
-    type, or in CMake a variable or function; in C++ after any
+    type, or in CMake a variable, function or target; in C++ after any
     attributes, in shell as name()."""
     if cmake:
-        return re.search(r"\b(?:set|function|macro)\(\s*" + name + r"\b", text) is not None
+        return re.search(r"\b(?:set|option|function|macro|add_library|add_executable)\(\s*" +
+                         name + r"\b", text) is not None
     head = r"(?:\[\[[^\]]*\]\]\s*)*(?:[\w:<>,*&]+[\s*&]+)+"
     for line in text.splitlines():
         line = line.strip()
@@ -98,6 +99,8 @@ declarations = [
     ("def check(ok, what):", "check", False, True),
     ("set(core ${PROJECT_SOURCE_DIR}/src/entry.cpp)", "core", True, True),
     ("function(debiandate out iso)", "debiandate", True, True),
+    ("add_library(picker STATIC ${core} ${platform})", "picker", True, True),
+    ('option(ADAGIFER_SANITIZE "Build with the sanitizers" OFF)', "ADAGIFER_SANITIZE", True, True),
     ("long readat(int handle, std::int64_t offset);", "read", False, False),
     ("\treturn fail(\"Can't open data file \", stem);", "fail", False, False),
     ("\tif (fillwindow(handle, 0, buffer) < 0)", "fillwindow", False, False),
