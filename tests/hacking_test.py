@@ -148,9 +148,10 @@ def checkfunctions(root, paths, hacking):
 
 def steps(script):
     """The steps of .ci/run, each name with the text it runs: its own
-    lines, whitespace and continued lines joined, with the bodies of the
-    script's functions that it calls."""
+    lines but comments, whitespace and continued lines joined, with the
+    bodies of the script's functions that it calls."""
     script = re.sub(r"\\\n", " ", script)
+    script = re.sub(r"^\s*#.*\n", "", script, flags=re.M)
     bodies = dict(re.findall(r"^(\w+)\(\) \{\n(.*?)^\}", script, re.M | re.S))
     parts = re.split(r'^step "([^"]+)"\n', script, flags=re.M)
     named = {}
@@ -178,13 +179,14 @@ commands = [
     ("cmake --preset s390x >/dev/null", "cmake --preset s39", False),
     ("cmake --build build-glibc -j", "cmake --build build", False),
     ("run-clang-tidy-14 -quiet", "clang-tidy-14 -quiet", False),
+    ("# then ctest --preset s390x\ntrue", "ctest --preset s390x", False),
 ]
 
 
 def checkcommands():
     """The rule of commands holds on its table of cases."""
     for text, command, ran in commands:
-        check(runs(text, command) == ran,
+        check(runs(steps('step "s"\n' + text + "\n")["s"], command) == ran,
               f"the rule of commands says `{command}` is{'' if ran else ' not'} run by: {text}")
 
 
