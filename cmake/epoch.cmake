@@ -52,15 +52,9 @@ endfunction()
 
 get_property(role GLOBAL PROPERTY CMAKE_ROLE)
 if(role STREQUAL CPACK AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  # The sources are a checkout only where git tracks their CMakeLists.txt:
-  # an archive unpacked inside some other checkout is none.
-  execute_process(COMMAND git -C ${CPACK_ADAGIFER_SOURCE} ls-files --error-unmatch CMakeLists.txt
-                  RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
-  if(NOT failed)
-    execute_process(COMMAND git -C ${CPACK_ADAGIFER_SOURCE} log -1 --format=%ct
-                    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE failed ERROR_QUIET)
-  endif()
+  execute_process(COMMAND git -C ${CPACK_ADAGIFER_SOURCE} log -1 --format=%ct
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed ERROR_QUIET)
   if(NOT failed AND epoch MATCHES "^[0-9]+$")
     set(ENV{SOURCE_DATE_EPOCH} ${epoch})
   else()
