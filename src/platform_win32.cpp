@@ -42,13 +42,7 @@ int openfile(const char *path)
 	HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 	                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (h == INVALID_HANDLE_VALUE) {
-		DWORD why = GetLastError();
-		// The system refuses a folder as it refuses a file one may not read.
-		DWORD attributes =
-			why == ERROR_ACCESS_DENIED ? GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
-		bool folder = attributes != INVALID_FILE_ATTRIBUTES &&
-		              (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-		errno = folder ? EISDIR : errnofor(why);
+		errno = errnofor(GetLastError());
 		return -1;
 	}
 	int handle = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);

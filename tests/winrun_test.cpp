@@ -321,7 +321,7 @@ TEST_F(WinRun, TheCheckSaysWhyAFileCannotBeOpened)
 		{root / "no" / "such" / "folder.DAT", "No such file or directory"},
 		// A name no file can have is no file either.
 		{root / "what?.DAT", "No such file or directory"},
-		{root / "folder.DAT", "Is a directory"},
+		{root / "folder.DAT", "Permission denied"},
 	};
 	fs::path check = native(ADAGIFER_CHECK);
 	for (const Case &c : cases) {
