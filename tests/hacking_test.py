@@ -13,10 +13,10 @@ backticks:
   or declared in one of those files;
 - a step of CI: a row of the table under "Every check CI runs", its
   first cell a step's name as `.ci/run` gives it to `step`, each command
-  in backticks in its second cell one that the step runs, word for
-  word, not the start or end of a longer word (in its own lines or in
-  a function of the script that it calls). Every step of `.ci/run` has
-  its row.
+  in backticks in its second cell (an option alone is none) one that
+  the step runs, word for word, not the start or end of a longer word
+  (in its own lines or in a function of the script that it calls).
+  Every step of `.ci/run` has its row.
 
 Each failure names HACKING.md's line and what it claims.
 
@@ -207,7 +207,9 @@ def checksteps(hacking, script):
         name = cells[0]
         listed.add(name)
         check(name in ran, f"{at}: the step \"{name}\" is not one that .ci/run runs")
-        for command in re.findall(r"`([^`]+)`", cells[1]):
+        # An option alone, such as `--fix`, names what a command does.
+        written = [c for c in re.findall(r"`([^`]+)`", cells[1]) if not c.startswith("-")]
+        for command in written:
             check(name not in ran or runs(ran[name], command),
                   f"{at}: the step \"{name}\" of .ci/run does not run `{command}`")
     for name in ran:
