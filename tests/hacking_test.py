@@ -13,9 +13,10 @@ backticks:
   or declared in one of those files;
 - a step of CI: a row of the table under "Every check CI runs", its
   first cell a step's name as `.ci/run` gives it to `step`, each command
-  in backticks in its second cell one that the step runs (in its own
-  lines or in a function of the script that it calls). Every step of
-  `.ci/run` has its row.
+  in backticks in its second cell (an option alone is none) one that
+  the step runs, word for word, not the start or end of a longer word
+  (in its own lines or in a function of the script that it calls).
+  Every step of `.ci/run` has its row.
 
 Each failure names HACKING.md's line and what it claims.
 
@@ -64,20 +65,56 @@ def found(paths, token):
 
 
 def defines(path, name):
-    """Whether the source at path defines or declares name: a function, a
-    constant, a type, or in CMake a variable or function."""
+    """Whether the source at path defines or declares name."""
     with open(path, encoding="utf-8") as f:
-        text = f.read()
-    if path.endswith((".cmake", "CMakeLists.txt")):
-        return re.search(r"\b(?:set|function|macro)\(\s*" + name + r"\b", text) is not None
-    head = r"(?:[\w:<>,*&]+[\s*&]+)+"
+        return declares(f.read(), name, path.endswith((".cmake", "CMakeLists.txt")))
+
+
+def declares(text, name, cmake):
+    """Whether the source text declares name: a function, a constant, a
+    type, or in CMake a variable, function or target; in C++ after any
+    attributes, in shell as name()."""
+    if cmake:
+        return re.search(r"\b(?:set|option|function|macro|add_library|add_executable)\(\s*" +
+                         name + r"\b", text) is not None
+    head = r"(?:\[\[[^\]]*\]\]\s*)*(?:[\w:<>,*&]+[\s*&]+)+"
     for line in text.splitlines():
         line = line.strip()
-        if re.match(r"(?:return|if|while|for|else|case|switch)\b", line):
+        if re.match(r"(?:(?:return|if|while|for|else|case|switch)\b|\*\s)", line):
             continue
-        if re.match(head + name + r"\s*[(=\[{;]", line):
+        if re.match(head + name + r"\s*[(=\[{;]", line) or re.match(name + r"\(\)\s*\{", line):
             return True
     return False
+
+
+# The rule of declarations on small sources: text, name, whether CMake,
+# whether declared.
+declarations = [
+    ("long readat(int handle, std::int64_t offset);", "readat", False, True),
+    ("constexpr bool validutf8(std::string_view text)", "validutf8", False, True),
+    ("using window = std::array<char, windowsize + 1>;", "window", False, True),
+    ("[[noreturn]] void abort()", "abort", False, True),
+    ("[[gnu::noinline]] static void list(Findings &f,", "list", False, True),
+    ("step() { printf '%s' \"$*\"; }", "step", False, True),
+    ("def check(ok, what):", "check", False, True),
+    ("set(core ${PROJECT_SOURCE_DIR}/src/entry.cpp)", "core", True, True),
+    ("function(debiandate out iso)", "debiandate", True, True),
+    ("add_library(picker STATIC ${core} ${platform})", "picker", True, True),
+    ('option(ADAGIFER_SANITIZE "Build with the sanitizers" OFF)', "ADAGIFER_SANITIZE", True, True),
+    ("long readat(int handle, std::int64_t offset);", "read", False, False),
+    ("\treturn fail(\"Can't open data file \", stem);", "fail", False, False),
+    ("\tif (fillwindow(handle, 0, buffer) < 0)", "fillwindow", False, False),
+    ("int handle = openfile(path);", "openfile", False, False),
+    (" * bool seed(std::uint16_t s) is the generator's start", "seed", False, False),
+    ("target_sources(adagifer PRIVATE ${core})", "core", True, False),
+]
+
+
+def checkdeclarations():
+    """The rule of declarations holds on its table of cases."""
+    for text, name, cmake, declared in declarations:
+        check(declares(text, name, cmake) == declared,
+              f"the rule of declarations says `{name}` is{'' if declared else ' not'} declared in: {text}")
 
 
 def lineof(text, at):
@@ -111,9 +148,10 @@ def checkfunctions(root, paths, hacking):
 
 def steps(script):
     """The steps of .ci/run, each name with the text it runs: its own
-    lines, whitespace and continued lines joined, with the bodies of the
-    script's functions that it calls."""
+    lines but comments, whitespace and continued lines joined, with the
+    bodies of the script's functions that it calls."""
     script = re.sub(r"\\\n", " ", script)
+    script = re.sub(r"^\s*#.*\n", "", script, flags=re.M)
     bodies = dict(re.findall(r"^(\w+)\(\) \{\n(.*?)^\}", script, re.M | re.S))
     parts = re.split(r'^step "([^"]+)"\n', script, flags=re.M)
     named = {}
@@ -123,6 +161,33 @@ def steps(script):
                 text += "\n" + body
         named[name] = " ".join(text.split())
     return named
+
+
+def runs(text, command):
+    """Whether the text of a step runs command: its words, not the start
+    or the end of longer ones."""
+    words = re.escape(" ".join(command.split()))
+    return re.search(r"(?<![\w.-])" + words + r"(?![\w./-])", text) is not None
+
+
+# The rule of commands on small steps: the step's text, a command,
+# whether the step runs it.
+commands = [
+    ("cmake --preset s390x >/dev/null && ctest --preset s390x", "ctest --preset s390x", True),
+    ('python3 "$OLDPWD/tests/packages.py" 1700000000 ./*.deb', "tests/packages.py", True),
+    ("for target in window path draw; do", "for target in window path draw", True),
+    ("cmake --preset s390x >/dev/null", "cmake --preset s39", False),
+    ("cmake --build build-glibc -j", "cmake --build build", False),
+    ("run-clang-tidy-14 -quiet", "clang-tidy-14 -quiet", False),
+    ("# then ctest --preset s390x\ntrue", "ctest --preset s390x", False),
+]
+
+
+def checkcommands():
+    """The rule of commands holds on its table of cases."""
+    for text, command, ran in commands:
+        check(runs(steps('step "s"\n' + text + "\n")["s"], command) == ran,
+              f"the rule of commands says `{command}` is{'' if ran else ' not'} run by: {text}")
 
 
 def checksteps(hacking, script):
@@ -142,8 +207,10 @@ def checksteps(hacking, script):
         name = cells[0]
         listed.add(name)
         check(name in ran, f"{at}: the step \"{name}\" is not one that .ci/run runs")
-        for command in re.findall(r"`([^`]+)`", cells[1]):
-            check(name not in ran or " ".join(command.split()) in ran[name],
+        # An option alone, such as `--fix`, names what a command does.
+        written = [c for c in re.findall(r"`([^`]+)`", cells[1]) if not c.startswith("-")]
+        for command in written:
+            check(name not in ran or runs(ran[name], command),
                   f"{at}: the step \"{name}\" of .ci/run does not run `{command}`")
     for name in ran:
         check(name in listed, f"HACKING.md does not list the step \"{name}\" of .ci/run")
@@ -156,6 +223,8 @@ def main():
     with open(os.path.join(root, ".ci", "run"), encoding="utf-8") as f:
         script = f.read()
     paths = tree(root)
+    checkdeclarations()
+    checkcommands()
     checkfiles(paths, hacking)
     checkfunctions(root, paths, hacking)
     checksteps(hacking, script)

@@ -280,6 +280,51 @@ TEST_F(WinRun, TheCheckWritesBytesUnchanged)
 	EXPECT_EQ(r.status, 1);
 }
 
+// A data file another program holds open without sharing cannot be
+// opened. (Wine keeps no byte-range lock from a read, so a locked one
+// cannot be tried here.)
+TEST_F(WinRun, ADataFileHeldWithoutSharing)
+{
+	fs::path datafile = bin / "adagifer.DAT", check = native(ADAGIFER_CHECK);
+	spit(datafile, collection());
+	std::string path = datafile.string();
+	HANDLE h = CreateFileW(datafile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+	                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+	Result r = run(bin / "adagifer.exe");
+	EXPECT_EQ(r.out, "Can't open data file " + path);
+	EXPECT_EQ(r.status, 1);
+	r = run(check, quoted(datafile));
+	EXPECT_EQ(r.err, "adagifer-check: " + path +
+	                         ": cannot-open: cannot be opened: Permission denied\n");
+	EXPECT_EQ(r.status, 2);
+	CloseHandle(h);
+}
+
+// Output to a pipe whose reader has gone: the program ends with 1, and
+// the check says why, as it would of any other write.
+TEST_F(WinRun, APipeWithNoReaderIsABrokenPipe)
+{
+	fs::path check = native(ADAGIFER_CHECK), file = root / "q.DAT";
+	spit(file, "#one\n#two\n");
+	spit(bin / "adagifer.DAT", "#one\n#two\n");
+	auto closedpipe = [&](const fs::path &program, const std::wstring &args) {
+		HANDLE reader = nullptr, writer = nullptr;
+		EXPECT_TRUE(CreatePipe(&reader, &writer, nullptr, 0)) << GetLastError();
+		CloseHandle(reader);
+		Result r = run(program, args, {}, writer);
+		CloseHandle(writer);
+		return r;
+	};
+	Result r = closedpipe(bin / "adagifer.exe", L"");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "");
+	r = closedpipe(check, L" --fix" + quoted(file));
+	EXPECT_EQ(r.err,
+	          "adagifer-check: standard output: output-failed: cannot be written: Broken pipe\n");
+	EXPECT_EQ(r.status, 2);
+}
+
 TEST_F(WinRun, TheCheckOpensNamesOutsideAscii)
 {
 	fs::path check = native(ADAGIFER_CHECK);

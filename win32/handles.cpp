@@ -26,6 +26,10 @@ int errnofor(DWORD error)
 	case ERROR_DISK_FULL:
 	case ERROR_HANDLE_DISK_FULL:
 		return ENOSPC;
+	case ERROR_NO_DATA:
+	case ERROR_BROKEN_PIPE:
+	case ERROR_PIPE_NOT_CONNECTED:
+		return EPIPE;
 	default:
 		return EIO;
 	}
@@ -36,9 +40,15 @@ bool writebytes(int fd, std::string_view text)
 	while (!text.empty()) {
 		// At most a gigabyte a call, which the C runtime takes in one.
 		auto size = static_cast<unsigned>(std::min<std::size_t>(text.size(), 1 << 30));
+		SetLastError(ERROR_SUCCESS);
 		int n = _write(fd, text.data(), size);
-		if (n <= 0)
+		if (n <= 0) {
+			// The runtime says EINVAL of a pipe whose reader has gone; the
+			// system's error says what it is.
+			if (errnofor(GetLastError()) == EPIPE)
+				errno = EPIPE;
 			return false;
+		}
 		text.remove_prefix(static_cast<std::size_t>(n));
 	}
 	return true;

@@ -12,10 +12,11 @@
 HANDLE systemhandle(int fd);
 
 // The C library's errno for the system's error code, EIO for any error
-// that names no file, no permission and no room.
+// that names no file, no permission, no room and no reader.
 int errnofor(DWORD error);
 
 // Writes all of text to fd through the C runtime, in the mode fd is in
 // (a text stream turns each LF into CR LF): false when it cannot, with
-// errno saying why where the runtime says it.
+// errno saying why where the runtime says it, and EPIPE for a pipe whose
+// reader has gone.
 bool writebytes(int fd, std::string_view text);
