@@ -144,8 +144,8 @@ void judgeentry(Findings &f, const Counts &c, const Counted &x)
 {
 	const Entry &e = x.e;
 	// A file that begins and ends with "#" has an empty wrap-around entry,
-	// which both-ends is about.
-	bool bothended = x.wrap && c.head.bytes == 0 && e.bytes == 0;
+	// which both-ends is about; a lone "#" is no such file.
+	bool bothended = x.wrap && c.layout.hashes > 1 && c.head.bytes == 0 && e.bytes == 0;
 	if (e.midline && ++f.allmidlines <= static_cast<std::int64_t>(listed))
 		list(f, midline, e.line, e);
 	if (e.bytes == 0 && !bothended) {
@@ -188,9 +188,10 @@ void judgefile(Findings &f, const Counts &c)
 		add(f, finding(pastreach, 0, "", {reach}));
 	if (l.hashes == 1) {
 		const Counted &w = c.wrap;
-		// Runs that find the "#" and print nothing are among its cut ones.
-		int empty = c.nothing - c.nohash;
-		add(f, finding(onehash, w.e.line, "", {w.seeds - w.cut, w.cut - empty, c.nothing}));
+		// Each run is counted once: an empty entry printed whole prints
+		// nothing.
+		std::int64_t whole = w.e.bytes > 0 ? w.seeds - w.cut : 0;
+		add(f, finding(onehash, w.e.line, "", {whole, c.runs - whole - c.nothing, c.nothing}));
 	} else if (l.hashes > 1) {
 		bool begins = c.head.bytes == 0, ends = c.wrap.e.bytes == c.head.bytes;
 		if (begins && ends)

@@ -62,6 +62,8 @@ TEST_F(Judge, EachFlawByKind)
 		{"nohash", "words\n", {"- no-hash"}, 1},
 		{"onehash", "one #entry\n", {"1 one-hash", "1 no-line-end"}, 1},
 		{"oneentry", "#the only entry\n", {"1 one-hash"}, 0},
+		// Its one entry is empty, so every run prints nothing.
+		{"onlyhash", "#", {"1 one-hash", "1 empty-entry"}, 1},
 		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
 		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
 		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
@@ -113,6 +115,10 @@ TEST_F(Judge, OneHashInTheWordsThatAreTrue)
 
 	run("#the only entry\n");
 	EXPECT_EQ(only(onehash).n, (std::array<std::int64_t, 7>{seeds}));
+
+	// An empty entry printed is nothing printed, and counted so once.
+	run("#");
+	EXPECT_EQ(only(onehash).n, (std::array<std::int64_t, 7>{0, 0, seeds}));
 }
 
 TEST_F(Judge, ALongEntrysNumbers)
