@@ -194,8 +194,15 @@ void judgefile(Findings &f, const Counts &c)
 		add(f, finding(onehash, w.e.line, "", {whole, c.runs - whole - c.nothing, c.nothing}));
 	} else if (l.hashes > 1) {
 		bool begins = c.head.bytes == 0, ends = c.wrap.e.bytes == c.head.bytes;
-		if (begins && ends)
-			add(f, finding(bothends, 0, "", {c.wrap.seeds}));
+		if (begins && ends) {
+			// All the runs that land in the last entry print nothing: those
+			// too far from its end as well as those that print the empty
+			// entry after it.
+			Entry last;
+			last.hash = f.previous.hash;
+			last.bytes = f.previous.bytes;
+			add(f, finding(bothends, 0, "", {landing(c, last).first}));
+		}
 		else if (!begins && !ends)
 			add(f, finding(neitherend));
 	}

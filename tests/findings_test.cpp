@@ -145,6 +145,25 @@ TEST_F(Judge, ALongEntrysNumbers)
 	EXPECT_EQ(x.n[5], afterseeds);
 }
 
+// Every run that lands in the last entry prints nothing, however long it
+// is: those too far from the last "#" as well as those that reach it.
+TEST_F(Judge, BothEndsGivesTheShareOfTheLastEntry)
+{
+	std::string shorts;
+	for (int i = 0; i < 40; ++i)
+		shorts += "#short " + std::to_string(i) + "\n";
+	for (std::size_t last : {5u, 10000u}) {
+		std::string file = shorts + "#" + std::string(last, 'x') + "\n#";
+		run(file);
+		int landing = 0;
+		for (int s = 0; s < seeds; ++s)
+			landing += drawnoffset(static_cast<std::uint16_t>(s),
+			                       static_cast<std::int64_t>(file.size())) >
+			           static_cast<std::int64_t>(shorts.size());
+		EXPECT_EQ(only(bothends).n[0], landing) << last;
+	}
+}
+
 TEST_F(Judge, NamesEndAtACharactersEnd)
 {
 	// The 40th byte is the first of "é": the name stops before it.
