@@ -105,8 +105,8 @@ void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 {
 	const Entry &e = counted.e;
 	// A file that begins and ends with "#" has an empty wrap-around entry,
-	// which both-ends is about.
-	bool bothended = counted.wrap && c.head.bytes == 0 && e.bytes == 0;
+	// which both-ends is about; a lone "#" is no such file.
+	bool bothended = counted.wrap && c.layout.hashes > 1 && c.head.bytes == 0 && e.bytes == 0;
 	// "#" inside lines count only where the whole file shows them slips.
 	if (e.midline)
 		add(f, midline, e.line, e, Midline{});
@@ -150,15 +150,23 @@ void judgefile(Findings &f, const Counts &c)
 		add(f, pastreach, 0, {}, Pastreach{reach});
 	if (l.hashes == 1) {
 		const Counted &w = c.wrap;
-		// Runs that find the "#" and print nothing are among its cut ones.
-		int empty = c.nothing - c.nohash;
-		add(f, onehash, w.e.line, {}, Onehash{w.seeds - w.cut, w.cut - empty, c.nothing});
+		// Each run is counted once: an empty entry printed whole prints
+		// nothing.
+		int whole = w.e.bytes > 0 ? w.seeds - w.cut : 0;
+		add(f, onehash, w.e.line, {}, Onehash{whole, c.runs - whole - c.nothing, c.nothing});
 	} else if (l.hashes > 1) {
 		bool begins = c.head.bytes == 0, ends = c.wrap.e.bytes == c.head.bytes;
-		if (begins && ends)
-			add(f, bothends, 0, {}, Bothends{c.wrap.seeds});
-		else if (!begins && !ends)
+		if (begins && ends) {
+			// All the runs that land in the last entry print nothing: those
+			// too far from its end as well as those that print the empty
+			// entry after it.
+			Entry last;
+			last.hash = f.waiting.previous.hash;
+			last.bytes = f.waiting.previous.bytes;
+			add(f, bothends, 0, {}, Bothends{landing(c, last).first});
+		} else if (!begins && !ends) {
 			add(f, neitherend);
+		}
 	}
 	if (!slips(l))
 		drop(f, midline);

@@ -21,7 +21,7 @@ struct Onehash {
 	int nothing = 0;         // runs that print nothing
 };
 struct Bothends {
-	int runs = 0; // runs that print the empty wrap-around entry
+	int runs = 0; // runs that land in the last entry: each prints nothing
 };
 struct Percentfile {
 	std::int64_t lines = 0; // lines of "%"
@@ -83,6 +83,7 @@ struct Findings {
 private:
 	Waiting waiting;
 	friend void judgeentry(Findings &f, const Counts &c, const Counted &counted);
+	friend void judgefile(Findings &f, const Counts &c);
 };
 
 // Records a finding of kind at line, about entry, with its numbers: the

@@ -63,6 +63,8 @@ TEST_F(Judge, EachFlawByKind)
 		{"nohash", "words\n", {"- no-hash"}, 1},
 		{"onehash", "one #entry\n", {"1 one-hash", "1 no-line-end"}, 1},
 		{"oneentry", "#the only entry\n", {"1 one-hash"}, 0},
+		// Its one entry is empty, so every run prints nothing.
+		{"onlyhash", "#", {"1 one-hash", "1 empty-entry"}, 1},
 		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
 		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
 		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
@@ -122,6 +124,12 @@ TEST_F(Judge, OneHashInTheWordsThatAreTrue)
 	x = std::get<Onehash>(only(onehash).numbers);
 	EXPECT_EQ(x.whole, seeds);
 	EXPECT_EQ(x.some + x.nothing, 0);
+
+	// An empty entry printed is nothing printed, and counted so once.
+	run("#");
+	x = std::get<Onehash>(only(onehash).numbers);
+	EXPECT_EQ(x.whole + x.some, 0);
+	EXPECT_EQ(x.nothing, seeds);
 }
 
 TEST_F(Judge, ALongEntrysNumbers)
@@ -146,6 +154,25 @@ TEST_F(Judge, ALongEntrysNumbers)
 	EXPECT_EQ(x.cut, printing); // always cut
 	EXPECT_EQ(x.afterline, 42);
 	EXPECT_EQ(x.afterruns, afterseeds);
+}
+
+// Every run that lands in the last entry prints nothing, however long it
+// is: those too far from the last "#" as well as those that reach it.
+TEST_F(Judge, BothEndsGivesTheShareOfTheLastEntry)
+{
+	std::string shorts;
+	for (int i = 0; i < 40; ++i)
+		shorts += "#short " + std::to_string(i) + "\n";
+	for (std::size_t last : {5u, 10000u}) {
+		std::string file = shorts + "#" + std::string(last, 'x') + "\n#";
+		run(file);
+		int landing = 0;
+		for (int s = 0; s < seeds; ++s)
+			landing += drawnoffset(static_cast<std::uint16_t>(s),
+			                       static_cast<std::int64_t>(file.size())) >
+			           static_cast<std::int64_t>(shorts.size());
+		EXPECT_EQ(std::get<Bothends>(only(bothends).numbers).runs, landing) << last;
+	}
 }
 
 TEST_F(Judge, NamesEndAtACharactersEnd)
