@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """The builds for other machines against the build for this one, on the
-same data files: random ones of every size from 1 byte to 300 KB, with
+same data files: random ones of every size from 0 bytes to 300 KB, with
 zero bytes, "#" at either end or at neither, one "#" or none, and a
 sparse one just past 4 GiB with entries past 4 GiB, which a 32-bit length
 or position would lose. Each file is run by every build within one second,
