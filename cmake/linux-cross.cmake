@@ -2,7 +2,8 @@
 # What the Linux cross builds share, for the target ADAGIFER_TARGET (a
 # GNU triplet such as aarch64-linux-gnu): Debian's cross compilers, the
 # target's tree they install, and the static emulator that runs the
-# target's programs on this machine.
+# target's programs on this machine, as the processor ADAGIFER_QEMU_CPU
+# where one is named.
 set(CMAKE_C_COMPILER ${ADAGIFER_TARGET}-gcc)
 set(CMAKE_CXX_COMPILER ${ADAGIFER_TARGET}-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/${ADAGIFER_TARGET})
@@ -19,6 +20,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 string(REGEX REPLACE "-.*" "" machine ${ADAGIFER_TARGET})
 string(REGEX REPLACE "^i[3-6]86$" i386 machine ${machine})
 find_program(ADAGIFER_QEMU qemu-${machine}-static)
-if(ADAGIFER_QEMU)
+if(ADAGIFER_QEMU AND ADAGIFER_QEMU_CPU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ADAGIFER_QEMU} -cpu ${ADAGIFER_QEMU_CPU})
+elseif(ADAGIFER_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ADAGIFER_QEMU})
 endif()

@@ -92,9 +92,12 @@ std::int64_t clockseconds()
 	// The time is read where the call stores it: its return value, passed
 	// on by syscall(), would take the last 4095 seconds of 1969 for
 	// errors. The kernel's count is a long: on 32-bit systems it wraps in
-	// 2038, its low 16 bits, the seed, still right.
+	// 2038, its low 16 bits, the seed, still right. A refused call (a
+	// filter's, or a 32-bit kernel's built without it) stores nothing:
+	// the C library then reads the clock its own way.
 	long now = 0;
-	syscall(SYS_time, &now);
+	if (syscall(SYS_time, &now) == -1 && now == 0)
+		return std::time(nullptr);
 	return now;
 #else
 	return std::time(nullptr);

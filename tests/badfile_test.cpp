@@ -109,10 +109,12 @@ TEST_P(DataFile, EndsAsItMust)
 INSTANTIATE_TEST_SUITE_P(Rows, DataFile, testing::ValuesIn(datacases),
                          [](const auto &row) { return std::string(row.param.name); });
 
-// Files past 4 GiB are read where they should be.
-TEST_F(Run, SparseFileOfFiveGiB)
+// Files past 4 GiB are read where they should be. A run draws no offset
+// past reach, about 1 GiB: this length, cut to 32 bits, is 12345 bytes
+// and would draw other offsets, where 5 GiB would draw the same.
+TEST_F(Run, SparseFilePastFourGiB)
 {
-	constexpr std::int64_t length = std::int64_t{5} << 30;
+	constexpr std::int64_t length = (std::int64_t{4} << 30) + 12345;
 	plantsparse(bin / "adagifer.DAT", length);
 	expectentry({.program = (bin / "adagifer").string()}, length,
 	            [](std::int64_t offset) { return std::string("E").append(std::to_string(offset)); });

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """The builds for other machines against the build for this one, on the
-same data files: random ones of every size from 1 byte to 300 KB, with
+same data files: random ones of every size from 0 bytes to 300 KB, with
 zero bytes, "#" at either end or at neither, one "#" or none, and a
-sparse one of 5 GiB with entries past 4 GiB, which a 32-bit length or
-position would lose. Each file is run by every build within one second,
+sparse one just past 4 GiB with entries past 4 GiB, which a 32-bit length
+or position would lose. Each file is run by every build within one second,
 so that all are seeded alike, and each must print what the first build
 prints, with the same status; adagifer-check --table, which has no
 clock, must print the same table.
@@ -12,7 +12,8 @@ clock, must print the same table.
 usage: crossbuilds.py [--files N] [--tables N] BUILD [BUILD=EMULATOR]...
 
 A BUILD is a build folder holding adagifer and adagifer-check; one for
-another machine names the emulator that runs its programs."""
+another machine names the emulator that runs its programs, with the
+emulator's own arguments after it, separated by blanks ("-cpu arm1176")."""
 
 import argparse
 import os
@@ -63,10 +64,12 @@ def drawn(seed, length):
 
 
 def sparse(path):
-    """Makes path a sparse file of 5 GiB and a little: an entry at each
+    """Makes path a sparse file of 4 GiB and 16 MiB: an entry at each
     offset the next minutes' runs draw, entries past 4 GiB, and a last
-    one that wraps to the file's start."""
-    length = (5 << 30) + 12345
+    one that wraps to the file's start. A run draws no offset past some
+    1 GiB: cut to 32 bits, this length would draw others, where one of
+    5 GiB would draw the same."""
+    length = (4 << 30) + (16 << 20) + 12345
     with open(path, "wb") as f:
         f.write(b"head")
         f.truncate(length)
@@ -117,13 +120,14 @@ def main():
     args = parser.parse_args()
     builds = []
     for word in args.builds:
-        folder, _, emulator = word.partition("=")
+        folder, _, command = word.partition("=")
+        emulator = command.split()
         for program in ["adagifer", "adagifer-check"]:
             if not os.access(os.path.join(folder, program), os.X_OK):
                 parser.error(f"{folder} holds no program {program}")
-        if emulator and not os.access(emulator, os.X_OK):
-            parser.error(f"{emulator} is not a program")
-        builds.append((folder, [emulator] if emulator else []))
+        if emulator and not os.access(emulator[0], os.X_OK):
+            parser.error(f"{emulator[0]} is not a program")
+        builds.append((folder, emulator))
     if len(builds) < 2:
         parser.error("two builds at least, to compare")
 

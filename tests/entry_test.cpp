@@ -86,6 +86,10 @@ TEST(DataPath, ReplacesTheFileNamesExtension)
 		{"bin/.hidden.old", "bin/.hidden.DAT", "bin/.hidden.DAT"},
 		{"a.b/..x", "a.b/..x.DAT", "a.b/..x.DAT"},
 		{"a.b/x..y", "a.b/x..DAT", "a.b/x..DAT"},
+		// A program named ".DAT" does not read itself; a folder's leading
+		// dot is no name's.
+		{".DAT", ".DAT.DAT", ".DAT.DAT"},
+		{"/.x/adagifer", "/.x/adagifer.DAT", "/.x/adagifer.DAT"},
 		{"C:\\V1.5\\.rc", "C:\\V1.5\\.rc.DAT", "C:\\V1.5\\.DAT"},
 		{"", ".DAT", ".DAT"},
 		{"/" + deep + "/x.y/adagifer", "/" + deep + "/x.y/adagifer.DAT",

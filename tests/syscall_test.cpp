@@ -188,4 +188,23 @@ TEST_F(Syscalls, TheLastSecondsOf1969SeedAsTheyStand)
 	EXPECT_NE(printed(-2), printed(-1));
 }
 
+// A time call the kernel refuses (a filter's, or a 32-bit kernel's built
+// without it) stores nothing: the run still seeds with the second's low
+// bits, read another way, where it would take seed 0 at every run.
+TEST_F(Syscalls, ARefusedTimeCallSeedsWithTheSecond)
+{
+	std::string data = collection("refused");
+	spit(bin / "adagifer.DAT", data);
+	for (const char *error : {"ENOSYS", "EPERM"})
+		expectsecond(
+			error, static_cast<std::int64_t>(data.size()),
+			[&] {
+				return run({.program = STRACE,
+				            .args = {"-qq", "-o", "/dev/null", "-e", "trace=time", "-e",
+				                     std::string("inject=time:error=") + error,
+				                     (bin / "adagifer").string()}});
+			},
+			[&](std::int64_t offset) { return ringentry(data, static_cast<std::size_t>(offset)); });
+}
+
 } // namespace
