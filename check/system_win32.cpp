@@ -172,14 +172,7 @@ int scratchfile()
 		                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 		if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
 			continue;
-		if (h == INVALID_HANDLE_VALUE) {
-			errno = errnofor(GetLastError());
-			return -1;
-		}
-		int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
-		if (fd < 0)
-			CloseHandle(h);
-		return fd;
+		return descriptorof(h, _O_RDWR | _O_BINARY);
 	}
 	errno = EEXIST;
 	return -1;

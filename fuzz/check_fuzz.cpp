@@ -27,16 +27,13 @@ namespace
 
 int runs = 0; // the seeds counted, from fuzzseeds()
 
-// The status the findings' kinds make: the highest level among them.
-int levels(const Findings &f)
+// Whether the findings count a kind of level.
+bool counts(const Findings &f, Level level)
 {
-	int status = 0;
 	for (std::size_t k = 0; k < kinds; ++k)
-		if (f.total[k] > 0)
-			status = std::max(status, messages[k].level == error     ? 2
-			                          : messages[k].level == warning ? 1
-			                                                         : 0);
-	return status;
+		if (f.total[k] > 0 && messages[k].level == level)
+			return true;
+	return false;
 }
 
 } // namespace
@@ -123,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			if (found.kind != static_cast<Kind>(k) || found.line < 0 || found.line > lines)
 				abort();
 	}
-	if (status(f) != levels(f))
+	if (status(f) != (counts(f, error) ? 2 : counts(f, warning) ? 1 : 0))
 		abort();
 	tableend("data", c);
 	summary("data", c);

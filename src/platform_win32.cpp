@@ -41,14 +41,7 @@ int openfile(const char *path)
 	// collection meanwhile never fails for it. A folder is refused here.
 	HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 	                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-	if (h == INVALID_HANDLE_VALUE) {
-		errno = errnofor(GetLastError());
-		return -1;
-	}
-	int handle = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-	if (handle < 0)
-		CloseHandle(h);
-	return handle;
+	return descriptorof(h, _O_RDONLY | _O_BINARY);
 }
 
 void closefile(int handle)

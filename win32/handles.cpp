@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <io.h>
 
 HANDLE systemhandle(int fd)
@@ -11,6 +12,18 @@ HANDLE systemhandle(int fd)
 		return INVALID_HANDLE_VALUE;
 	// NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives the handle as an integer.
 	return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+int descriptorof(HANDLE h, int flags)
+{
+	if (h == INVALID_HANDLE_VALUE) {
+		errno = errnofor(GetLastError());
+		return -1;
+	}
+	int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+	if (fd < 0)
+		CloseHandle(h);
+	return fd;
 }
 
 int errnofor(DWORD error)

@@ -11,6 +11,12 @@
 // INVALID_HANDLE_VALUE when fd is none.
 HANDLE systemhandle(int fd);
 
+// A C runtime descriptor that owns h, a handle just opened, with flags
+// (_O_RDONLY or _O_RDWR, and _O_BINARY): -1 with errno saying why where h
+// is INVALID_HANDLE_VALUE, or where the runtime has no descriptor left
+// (h is then closed).
+int descriptorof(HANDLE h, int flags);
+
 // The C library's errno for the system's error code, EIO for any error
 // that names no file, no permission, no room and no reader.
 int errnofor(DWORD error);
