@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "count.h"
@@ -18,6 +19,33 @@ namespace
 
 // The bytes an entry may hold and still print as nothing but blank space.
 constexpr std::string_view blanks = " \t\r\n";
+
+// What one scan read of the file: the offset of each "#" and the bytes
+// between them, mixed into one number, so that two scans that read other
+// bytes tell so, though no time of the file's changed (a write through a
+// mapping of it changes none until the system writes it back).
+struct Digest {
+	std::uint64_t sum = 0;
+	bool operator==(const Digest &) const = default;
+};
+
+// Mixes value into d.
+void mix(Digest &d, std::uint64_t value)
+{
+	d.sum = (d.sum ^ value) * 0x100000001b3;
+}
+
+// Mixes the entry that take is handed into d.
+void mix(Digest &d, const Entry &e)
+{
+	mix(d, static_cast<std::uint64_t>(e.hash));
+}
+
+// Mixes bytes that text is handed into d.
+void mix(Digest &d, std::string_view bytes)
+{
+	mix(d, std::hash<std::string_view>{}(bytes));
+}
 
 // The fixed text as it is written: held here a chunk at a time, the rest
 // in the scratch file. Entries are opened by "#" only once they hold a
@@ -120,12 +148,13 @@ Failure joinhead(const reader &file, const Layout &layout, std::int64_t head, Wr
 // Entries separated by "#": the bytes before the first "#" end the last
 // entry, read again once it is written.
 Failure hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
-               Writer &w, Layout &again, Findings &notes)
+               Writer &w, Layout &again, Digest &read, Findings &notes)
 {
 	bool inhead = true, start = true;
 	Failure failed;
 	Entry entry;
 	auto text = [&](std::string_view bytes) {
+		mix(read, bytes);
 		if (inhead && layout.hashes > 0)
 			return;
 		if (inhead && start && layout.bom)
@@ -134,6 +163,7 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, st
 		put(w, bytes);
 	};
 	auto take = [&](const Entry &e, std::int64_t index) {
+		mix(read, e);
 		if (index == 0) {
 			inhead = false;
 			if (layout.hashes == 0)
@@ -220,19 +250,24 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 
 // Entries separated by lines of a "%" and blanks.
 Failure percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
-                 Layout &again, Findings &notes)
+                 Layout &again, Digest &read, Findings &notes)
 {
 	Lines l;
 	std::size_t skip = layout.bom ? bom.size() : 0;
 	Entry entry;
-	auto text = [&](std::string_view bytes) {
+	auto lines = [&](std::string_view bytes) {
 		std::size_t n = std::min(skip, bytes.size());
 		skip -= n;
 		feedlines(w, l, notes, bytes.substr(n));
 	};
+	auto text = [&](std::string_view bytes) {
+		mix(read, bytes);
+		lines(bytes);
+	};
 	auto take = [&](const Entry &e, std::int64_t) {
+		mix(read, e);
 		if (!e.toend)
-			text("#");
+			lines("#");
 	};
 	Failure failed = scan(file, length, again, entry, take, text);
 	if (ispercent(l.candidate))
@@ -256,11 +291,11 @@ void fail(Fixed &x, const Failure &failed)
 }
 
 // Writes the fixed text into a new scratch file of x's, made by scratch,
-// from the file whose layout and head (the bytes before its first "#")
-// the first reading found: false once x says what failed, the file
-// having changed meanwhile among it.
+// from the file whose layout, head (the bytes before its first "#") and
+// digest the first reading found: false once x says what failed, the
+// file having changed meanwhile among it.
 bool written(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
-             std::int64_t head, int (*scratch)(), Fixed &x)
+             std::int64_t head, const Digest &first, int (*scratch)(), Fixed &x)
 {
 	x.handle = scratch();
 	if (x.handle < 0) {
@@ -273,9 +308,10 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 	if (layout.lf > 0 && layout.crlf == layout.lf)
 		w.eol = "\r\n";
 	Layout again;
-	Failure failed = frompercent ? percents(file, length, layout, w, again, x.notes)
-	                             : hashes(file, length, layout, head, w, again, x.notes);
-	if (failed.kind != kinds || again != layout) {
+	Digest read;
+	Failure failed = frompercent ? percents(file, length, layout, w, again, read, x.notes)
+	                             : hashes(file, length, layout, head, w, again, read, x.notes);
+	if (failed.kind != kinds || again != layout || read != first) {
 		fail(x, failed.kind != kinds ? failed : Failure{changed, ""});
 		return false;
 	}
@@ -326,12 +362,14 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 	Layout layout;
 	std::int64_t head = 0;
 	Entry entry;
+	Digest first;
 	Failure failed = length == 0 ? readsempty(file) : Failure();
 	if (failed.kind == kinds)
 		failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
+			mix(first, e);
 			if (index == 0)
 				head = e.bytes;
-		}, notext);
+		}, [&](std::string_view bytes) { mix(first, bytes); });
 	if (failed.kind != kinds) {
 		fail(x, failed);
 		return x;
@@ -340,7 +378,7 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 		add(x.notes, percentfile, 0, {}, Percentfile{layout.percents, true});
 		return x;
 	}
-	if (!written(file, length, frompercent, layout, head, scratch, x))
+	if (!written(file, length, frompercent, layout, head, first, scratch, x))
 		return x;
 	if (x.length == 0)
 		add(x.notes, noentry);
