@@ -47,6 +47,12 @@ void mix(Digest &d, std::string_view bytes)
 	mix(d, std::hash<std::string_view>{}(bytes));
 }
 
+// The bytes before the file's first "#", as the first reading found them.
+struct Head {
+	std::int64_t bytes = 0;
+	Digest read; // of their runs, as the scan hands them to text
+};
+
 // The fixed text as it is written: held here a chunk at a time, the rest
 // in the scratch file. Entries are opened by "#" only once they hold a
 // byte, and closed by a line end; one of blanks alone is taken back whole.
@@ -134,20 +140,26 @@ void endentry(Writer &w)
 }
 
 // Writes the file's start, up to its first "#", at the end of the last
-// entry, which it joins: what stopped it, if anything, and in kept
-// whether it held a byte that stays.
-Failure joinhead(const reader &file, const Layout &layout, std::int64_t head, Writer &w, bool &kept)
+// entry, which it joins: what stopped it, if anything (a start that reads
+// otherwise than it first did has changed), and in kept whether it held
+// a byte that stays.
+Failure joinhead(const reader &file, const Layout &layout, const Head &head, Writer &w, bool &kept)
 {
-	std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
-	return readchunks(file, from, head, [&](std::string_view bytes, std::int64_t) {
+	Digest read;
+	// Read from the file's start, in the runs the scan read it in.
+	Failure failed = readchunks(file, 0, head.bytes, [&](std::string_view bytes, std::int64_t at) {
+		mix(read, bytes);
+		if (at == 0 && layout.bom)
+			bytes.remove_prefix(std::min(bytes.size(), bom.size()));
 		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 		put(w, bytes);
 	});
+	return failed.kind == kinds && read != head.read ? Failure{changed, ""} : failed;
 }
 
 // Entries separated by "#": the bytes before the first "#" end the last
 // entry, read again once it is written.
-Failure hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
+Failure hashes(const reader &file, std::int64_t length, const Layout &layout, const Head &head,
                Writer &w, Layout &again, Digest &read, Findings &notes)
 {
 	bool inhead = true, start = true;
@@ -295,7 +307,7 @@ void fail(Fixed &x, const Failure &failed)
 // digest the first reading found: false once x says what failed, the
 // file having changed meanwhile among it.
 bool written(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
-             std::int64_t head, const Digest &first, int (*scratch)(), Fixed &x)
+             const Head &head, const Digest &first, int (*scratch)(), Fixed &x)
 {
 	x.handle = scratch();
 	if (x.handle < 0) {
@@ -360,16 +372,23 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 {
 	Fixed x;
 	Layout layout;
-	std::int64_t head = 0;
+	Head head;
+	bool inhead = true;
 	Entry entry;
 	Digest first;
 	Failure failed = length == 0 ? readsempty(file) : Failure();
 	if (failed.kind == kinds)
 		failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
 			mix(first, e);
-			if (index == 0)
-				head = e.bytes;
-		}, [&](std::string_view bytes) { mix(first, bytes); });
+			if (index == 0) {
+				head.bytes = e.bytes;
+				inhead = false;
+			}
+		}, [&](std::string_view bytes) {
+			mix(first, bytes);
+			if (inhead)
+				mix(head.read, bytes);
+		});
 	if (failed.kind != kinds) {
 		fail(x, failed);
 		return x;

@@ -269,21 +269,29 @@ long switching(void *from, std::int64_t offset, std::span<char> into)
 TEST_F(Fix, AFileChangedWithoutItsTimes)
 {
 	std::mt19937 random(5);
-	std::string one;
-	while (one.size() < 3 * chunksize)
-		one.append("#").append(std::to_string(random())).append("\n");
-	std::string other = shuffled(one, random);
-	std::set<std::string> meant{run(one), run(other)};
-	for (int n = 1; n <= 8; ++n) {
-		Switching s{{one}, {other}, n};
-		release(x);
-		x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
-		if (x.failed == changed)
-			continue;
-		ASSERT_EQ(x.failed, kinds) << n;
-		std::string written(static_cast<std::size_t>(x.length), '\0');
-		ASSERT_EQ(readat(x.handle, 0, written), x.length);
-		EXPECT_TRUE(meant.contains(written)) << n;
+	std::string entries;
+	while (entries.size() < 3 * chunksize)
+		entries.append("#").append(std::to_string(random())).append("\n");
+	// Entries of three chunks in two orders; a start before the first "#",
+	// read again at the end, in two wordings, the entries after it in two
+	// orders.
+	std::pair<std::string, std::string> states[] = {
+	        {entries, shuffled(entries, random)},
+	        {"tail one\n#a\n#b\n", "tail two\n#b\n#a\n"},
+	};
+	for (const auto &[one, other] : states) {
+		std::set<std::string> meant{run(one), run(other)};
+		for (int n = 1; n <= 8; ++n) {
+			Switching s{{one}, {other}, n};
+			release(x);
+			x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
+			if (x.failed == changed)
+				continue;
+			ASSERT_EQ(x.failed, kinds) << n;
+			std::string written(static_cast<std::size_t>(x.length), '\0');
+			ASSERT_EQ(readat(x.handle, 0, written), x.length);
+			EXPECT_TRUE(meant.contains(written)) << one.size() << " " << n;
+		}
 	}
 }
 
