@@ -379,6 +379,15 @@ TEST_F(Check, TablesOfSeveralFiles)
 	expected += prefixed(two.out, b);
 	EXPECT_EQ(both.out, expected);
 	EXPECT_TRUE(one.out.starts_with("hash\t"));
+	// A name holding a tab, a line end and a byte that is no UTF-8 is
+	// shown as the text column is: each row stays one line of 7 columns.
+	std::string odd = write("t\tn\n\xff.DAT", "#A\n#B\n");
+	Result named = check({"--table", odd, a});
+	std::istringstream rows(named.out);
+	for (std::string row; std::getline(rows, row);)
+		EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 6) << row;
+	std::string shown = (bin / "t n \\xFF.DAT").string();
+	EXPECT_NE(named.out.find("\n" + shown + "\t0\t2\t"), std::string::npos) << named.out;
 }
 
 // The table's text column holds the entry's first 40 bytes, cut where a
