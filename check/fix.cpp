@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <string_view>
 
 #include "count.h"
@@ -41,10 +40,24 @@ void mix(Digest &d, const Entry &e)
 	mix(d, static_cast<std::uint64_t>(e.hash));
 }
 
-// Mixes bytes that text is handed into d.
+// Mixes bytes that text is handed into d: their sum and the sum of their
+// running sums, word by word, which a byte changed or moved alters, at
+// the speed the file is read (gigabytes of zeros in a sparse file).
 void mix(Digest &d, std::string_view bytes)
 {
-	mix(d, std::hash<std::string_view>{}(bytes));
+	std::uint64_t sum = 0, sums = 0;
+	std::size_t i = 0;
+	for (std::uint64_t word; i + sizeof word <= bytes.size(); i += sizeof word) {
+		std::memcpy(&word, bytes.data() + i, sizeof word);
+		sum += word;
+		sums += sum;
+	}
+	for (; i < bytes.size(); ++i) {
+		sum += static_cast<unsigned char>(bytes[i]);
+		sums += sum;
+	}
+	mix(d, sum);
+	mix(d, sums);
 }
 
 // The bytes before the file's first "#", as the first reading found them.
