@@ -428,7 +428,10 @@ void release(Fixed &x)
 
 int fixfile(const char *path, bool frompercent)
 {
-	if (isoutput(path)) {
+	// Where standard error is the file, a word of why would go into it.
+	if (isstream(path, 2))
+		return 2;
+	if (isstream(path, 1)) {
 		say(path, 0, inputisoutput, "");
 		return 2;
 	}
