@@ -25,7 +25,6 @@ constexpr std::string_view blanks = " \t\r\n";
 // mapping of it changes none until the system writes it back).
 struct Digest {
 	std::uint64_t sum = 0;
-	bool operator==(const Digest &) const = default;
 };
 
 // Mixes value into d.
@@ -167,7 +166,7 @@ Failure joinhead(const reader &file, const Layout &layout, const Head &head, Wri
 		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 		put(w, bytes);
 	});
-	return failed.kind == kinds && read != head.read ? Failure{changed, ""} : failed;
+	return failed.kind == kinds && read.sum != head.read.sum ? Failure{changed, ""} : failed;
 }
 
 // Entries separated by "#": the bytes before the first "#" end the last
@@ -336,7 +335,7 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 	Digest read;
 	Failure failed = frompercent ? percents(file, length, layout, w, again, read, x.notes)
 	                             : hashes(file, length, layout, head, w, again, read, x.notes);
-	if (failed.kind != kinds || again != layout || read != first) {
+	if (failed.kind != kinds || again != layout || read.sum != first.sum) {
 		fail(x, failed.kind != kinds ? failed : Failure{changed, ""});
 		return false;
 	}
@@ -386,11 +385,11 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 	Fixed x;
 	Layout layout;
 	Head head;
-	bool inhead = true;
 	Entry entry;
 	Digest first;
 	Failure failed = length == 0 ? readsempty(file) : Failure();
-	if (failed.kind == kinds)
+	if (failed.kind == kinds) {
+		bool inhead = true;
 		failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
 			mix(first, e);
 			if (index == 0) {
@@ -402,6 +401,7 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 			if (inhead)
 				mix(head.read, bytes);
 		});
+	}
 	if (failed.kind != kinds) {
 		fail(x, failed);
 		return x;
