@@ -19,6 +19,52 @@ namespace
 // The bytes an entry may hold and still print as nothing but blank space.
 constexpr std::string_view blanks = " \t\r\n";
 
+// What one scan read of the file: the offset of each "#" and the bytes
+// between them, mixed into one number, so that two scans that read other
+// bytes tell so, though no time of the file's changed (a write through a
+// mapping of it changes none until the system writes it back).
+struct Digest {
+	std::uint64_t sum = 0;
+};
+
+// Mixes value into d.
+void mix(Digest &d, std::uint64_t value)
+{
+	d.sum = (d.sum ^ value) * 0x100000001b3;
+}
+
+// Mixes the entry that take is handed into d.
+void mix(Digest &d, const Entry &e)
+{
+	mix(d, static_cast<std::uint64_t>(e.hash));
+}
+
+// Mixes bytes that text is handed into d: their sum and the sum of their
+// running sums, word by word, which a byte changed or moved alters, at
+// the speed the file is read (gigabytes of zeros in a sparse file).
+void mix(Digest &d, std::string_view bytes)
+{
+	std::uint64_t sum = 0, sums = 0;
+	std::size_t i = 0;
+	for (std::uint64_t word; i + sizeof word <= bytes.size(); i += sizeof word) {
+		std::memcpy(&word, bytes.data() + i, sizeof word);
+		sum += word;
+		sums += sum;
+	}
+	for (; i < bytes.size(); ++i) {
+		sum += static_cast<unsigned char>(bytes[i]);
+		sums += sum;
+	}
+	mix(d, sum);
+	mix(d, sums);
+}
+
+// The bytes before the file's first "#", as the first reading found them.
+struct Head {
+	std::int64_t bytes = 0;
+	Digest read; // of their runs, as the scan hands them to text
+};
+
 // The fixed text as it is written: held here a chunk at a time, the rest
 // in the scratch file. Entries are opened by "#" only once they hold a
 // byte, and closed by a line end; one of blanks alone is taken back whole.
@@ -106,26 +152,33 @@ void endentry(Writer &w)
 }
 
 // Writes the file's start, up to its first "#", at the end of the last
-// entry, which it joins: what stopped it, if anything, and in kept
-// whether it held a byte that stays.
-Failure joinhead(const reader &file, const Layout &layout, std::int64_t head, Writer &w, bool &kept)
+// entry, which it joins: what stopped it, if anything (a start that reads
+// otherwise than it first did has changed), and in kept whether it held
+// a byte that stays.
+Failure joinhead(const reader &file, const Layout &layout, const Head &head, Writer &w, bool &kept)
 {
-	std::int64_t from = layout.bom ? static_cast<std::int64_t>(bom.size()) : 0;
-	return readchunks(file, from, head, [&](std::string_view bytes, std::int64_t) {
+	Digest read;
+	// Read from the file's start, in the runs the scan read it in.
+	Failure failed = readchunks(file, 0, head.bytes, [&](std::string_view bytes, std::int64_t at) {
+		mix(read, bytes);
+		if (at == 0 && layout.bom)
+			bytes.remove_prefix(std::min(bytes.size(), bom.size()));
 		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 		put(w, bytes);
 	});
+	return failed.kind == kinds && read.sum != head.read.sum ? Failure{changed, ""} : failed;
 }
 
 // Entries separated by "#": the bytes before the first "#" end the last
 // entry, read again once it is written.
-Failure hashes(const reader &file, std::int64_t length, const Layout &layout, std::int64_t head,
-               Writer &w, Layout &again, Findings &notes)
+Failure hashes(const reader &file, std::int64_t length, const Layout &layout, const Head &head,
+               Writer &w, Layout &again, Digest &read, Findings &notes)
 {
 	bool inhead = true, start = true;
 	Failure failed;
 	Entry entry;
 	auto text = [&](std::string_view bytes) {
+		mix(read, bytes);
 		if (inhead && layout.hashes > 0)
 			return;
 		if (inhead && start && layout.bom)
@@ -134,6 +187,7 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, st
 		put(w, bytes);
 	};
 	auto take = [&](const Entry &e, std::int64_t index) {
+		mix(read, e);
 		if (index == 0) {
 			inhead = false;
 			if (layout.hashes == 0)
@@ -220,19 +274,24 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 
 // Entries separated by lines of a "%" and blanks.
 Failure percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
-                 Layout &again, Findings &notes)
+                 Layout &again, Digest &read, Findings &notes)
 {
 	Lines l;
 	std::size_t skip = layout.bom ? bom.size() : 0;
 	Entry entry;
-	auto text = [&](std::string_view bytes) {
+	auto lines = [&](std::string_view bytes) {
 		std::size_t n = std::min(skip, bytes.size());
 		skip -= n;
 		feedlines(w, l, notes, bytes.substr(n));
 	};
+	auto text = [&](std::string_view bytes) {
+		mix(read, bytes);
+		lines(bytes);
+	};
 	auto take = [&](const Entry &e, std::int64_t) {
+		mix(read, e);
 		if (!e.toend)
-			text("#");
+			lines("#");
 	};
 	Failure failed = scan(file, length, again, entry, take, text);
 	if (ispercent(l.candidate))
@@ -256,11 +315,11 @@ void fail(Fixed &x, const Failure &failed)
 }
 
 // Writes the fixed text into a new scratch file of x's, made by scratch,
-// from the file whose layout and head (the bytes before its first "#")
-// the first reading found: false once x says what failed, the file
-// having changed meanwhile among it.
+// from the file whose layout, head (the bytes before its first "#") and
+// digest the first reading found: false once x says what failed, the
+// file having changed meanwhile among it.
 bool written(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
-             std::int64_t head, int (*scratch)(), Fixed &x)
+             const Head &head, const Digest &first, int (*scratch)(), Fixed &x)
 {
 	x.handle = scratch();
 	if (x.handle < 0) {
@@ -273,9 +332,10 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 	if (layout.lf > 0 && layout.crlf == layout.lf)
 		w.eol = "\r\n";
 	Layout again;
-	Failure failed = frompercent ? percents(file, length, layout, w, again, x.notes)
-	                             : hashes(file, length, layout, head, w, again, x.notes);
-	if (failed.kind != kinds || again != layout) {
+	Digest read;
+	Failure failed = frompercent ? percents(file, length, layout, w, again, read, x.notes)
+	                             : hashes(file, length, layout, head, w, again, read, x.notes);
+	if (failed.kind != kinds || again != layout || read.sum != first.sum) {
 		fail(x, failed.kind != kinds ? failed : Failure{changed, ""});
 		return false;
 	}
@@ -324,14 +384,24 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 {
 	Fixed x;
 	Layout layout;
-	std::int64_t head = 0;
+	Head head;
 	Entry entry;
+	Digest first;
 	Failure failed = length == 0 ? readsempty(file) : Failure();
-	if (failed.kind == kinds)
+	if (failed.kind == kinds) {
+		bool inhead = true;
 		failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
-			if (index == 0)
-				head = e.bytes;
-		}, notext);
+			mix(first, e);
+			if (index == 0) {
+				head.bytes = e.bytes;
+				inhead = false;
+			}
+		}, [&](std::string_view bytes) {
+			mix(first, bytes);
+			if (inhead)
+				mix(head.read, bytes);
+		});
+	}
 	if (failed.kind != kinds) {
 		fail(x, failed);
 		return x;
@@ -340,7 +410,7 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 		add(x.notes, percentfile, 0, {}, Percentfile{layout.percents, true});
 		return x;
 	}
-	if (!written(file, length, frompercent, layout, head, scratch, x))
+	if (!written(file, length, frompercent, layout, head, first, scratch, x))
 		return x;
 	if (x.length == 0)
 		add(x.notes, noentry);
@@ -358,7 +428,10 @@ void release(Fixed &x)
 
 int fixfile(const char *path, bool frompercent)
 {
-	if (isoutput(path)) {
+	// Where standard error is the file, a word of why would go into it.
+	if (isstream(path, 2))
+		return 2;
+	if (isstream(path, 1)) {
 		say(path, 0, inputisoutput, "");
 		return 2;
 	}

@@ -43,6 +43,7 @@ void release(Fixed &x);
 // 0 when the check finds nothing that counts in what it wrote and it has
 // nothing to warn of, 1 when it has, 2 when the file cannot be read,
 // changes between its first read and its last (in its contents, its
-// times or which file it is) or is standard output itself, or the
+// times or which file it is) or is standard output or error itself
+// (of which, where it is standard error, it says nothing), or the
 // scratch file or standard output cannot be written.
 int fixfile(const char *path, bool frompercent);

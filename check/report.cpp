@@ -58,17 +58,12 @@ std::string percent(std::int64_t count)
 	return text;
 }
 
-// The entry's first bytes as a person reads them: each control byte as a
-// space (where together is set, none at the start or after a space),
-// bytes that are not UTF-8 as \xNN, and where the entry goes on past
-// them, a character they cut in two left out whole.
-std::string readable(const Entry &e, bool together)
+// Bytes as a person reads them: each control byte as a space (where
+// together is set, none at the start or after a space), bytes that are
+// not UTF-8 as \xNN.
+std::string shown(std::string_view s, bool together)
 {
 	std::string text;
-	std::string_view s = opening(e);
-	if (e.bytes > static_cast<std::int64_t>(s.size()))
-		for (std::size_t tail = 0; (tail = cuttail(s)) > 0;)
-			s.remove_suffix(tail);
 	while (!s.empty()) {
 		auto c = static_cast<unsigned char>(s[0]);
 		std::size_t n = character(s);
@@ -87,6 +82,18 @@ std::string readable(const Entry &e, bool together)
 		s.remove_prefix(n);
 	}
 	return text;
+}
+
+// The entry's first bytes as a person reads them, as shown shows them:
+// where the entry goes on past them, a character they cut in two is left
+// out whole.
+std::string readable(const Entry &e, bool together)
+{
+	std::string_view s = opening(e);
+	if (e.bytes > static_cast<std::int64_t>(s.size()))
+		for (std::size_t tail = 0; (tail = cuttail(s)) > 0;)
+			s.remove_suffix(tail);
+	return shown(s, together);
 }
 
 } // namespace
@@ -278,11 +285,12 @@ void summary(std::string_view file, const Counts &c)
 	out(s);
 }
 
-// The file's column of a row, where there is one.
+// The file's column of a row, where there is one: its name shown as the
+// text column is, so that the row stays one line of its columns.
 static void filecolumn(std::string_view file)
 {
 	if (!file.empty()) {
-		out(file);
+		out(shown(file, false));
 		out("\t");
 	}
 }

@@ -25,9 +25,9 @@ bool openstandard();
 // False when it cannot, with errno saying why where the system said.
 bool show(int fd, std::string_view text);
 
-// Whether the file at path is standard output itself, however each was
-// named or opened.
-bool isoutput(const char *path);
+// Whether the file at path is the standard stream fd (1, output; 2,
+// error) itself, however each was named or opened.
+bool isstream(const char *path, int fd);
 
 // Whether the file at path is there and is no regular file, such as a
 // folder, which some systems refuse to open at all.

@@ -39,10 +39,10 @@ bool show(int fd, std::string_view text)
 	return writeall(fd, text);
 }
 
-bool isoutput(const char *path)
+bool isstream(const char *path, int fd)
 {
 	struct stat file, output;
-	if (stat(path, &file) != 0 || fstat(1, &output) != 0)
+	if (stat(path, &file) != 0 || fstat(fd, &output) != 0)
 		return false;
 	// A system that numbers no file gives every one 0.
 	return file.st_ino != 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;

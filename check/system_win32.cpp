@@ -99,12 +99,12 @@ bool show(int fd, std::string_view text)
 	return true;
 }
 
-bool isoutput(const char *path)
+bool isstream(const char *path, int fd)
 {
 	// A file is known by its volume's serial number and its index there,
 	// which every name and link of it shares.
 	BY_HANDLE_FILE_INFORMATION file, output;
-	HANDLE out = systemhandle(1);
+	HANDLE out = systemhandle(fd);
 	if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &output))
 		return false;
 	std::wstring name = widened(path);

@@ -379,6 +379,15 @@ TEST_F(Check, TablesOfSeveralFiles)
 	expected += prefixed(two.out, b);
 	EXPECT_EQ(both.out, expected);
 	EXPECT_TRUE(one.out.starts_with("hash\t"));
+	// A name holding a tab, a line end and a byte that is no UTF-8 is
+	// shown as the text column is: each row stays one line of 7 columns.
+	std::string odd = write("t\tn\n\xff.DAT", "#A\n#B\n");
+	Result named = check({"--table", odd, a});
+	std::istringstream rows(named.out);
+	for (std::string row; std::getline(rows, row);)
+		EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 6) << row;
+	std::string shown = (bin / "t n \\xFF.DAT").string();
+	EXPECT_NE(named.out.find("\n" + shown + "\t0\t2\t"), std::string::npos) << named.out;
 }
 
 // The table's text column holds the entry's first 40 bytes, cut where a
@@ -747,28 +756,32 @@ TEST_F(Check, FixNeverWritesOverItsInput)
 {
 	// Outside the tree whose every change the runs report.
 	std::string path = (capture / "q.DAT").string();
-	spit(path, "#A\n#B\n");
+	// Its start joins its last entry, which --fix notes on standard error.
+	spit(path, "C\n#A\n#B\n");
 	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
 	std::vector<char *> argv = argvof(words);
-	for (int flags : {O_WRONLY | O_APPEND, O_WRONLY, O_RDWR}) {
-		pid_t pid = fork();
-		if (pid == 0) {
-			int fd = open(path.c_str(), flags);
-			dup2(fd, 1);
-			int null = open("/dev/null", O_WRONLY);
-			dup2(null, 2);
-			execv(argv[0], argv.data());
-			_exit(127);
+	// The file as standard output, then as standard error, where no word
+	// of the refusal may go either.
+	for (int stream : {1, 2})
+		for (int flags : {O_WRONLY | O_APPEND, O_WRONLY, O_RDWR}) {
+			pid_t pid = fork();
+			if (pid == 0) {
+				int fd = open(path.c_str(), flags);
+				dup2(fd, stream);
+				int null = open("/dev/null", O_WRONLY);
+				dup2(null, 3 - stream);
+				execv(argv[0], argv.data());
+				_exit(127);
+			}
+			int status = 0;
+			waitpid(pid, &status, 0);
+			EXPECT_EQ(WEXITSTATUS(status), 2) << stream << " " << flags;
+			EXPECT_EQ(slurp(path), "C\n#A\n#B\n") << stream << " " << flags;
 		}
-		int status = 0;
-		waitpid(pid, &status, 0);
-		EXPECT_EQ(WEXITSTATUS(status), 2) << flags;
-		EXPECT_EQ(slurp(path), "#A\n#B\n") << flags;
-	}
 	Result r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
 	                .stdout_to = (capture / "other.DAT").string()});
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(slurp(capture / "other.DAT"), "#A\n#B\n");
+	EXPECT_EQ(slurp(capture / "other.DAT"), "#A\n#B\nC\n");
 	// As a shell's ">" leaves it: emptied before the run starts.
 	r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
 	         .stdout_to = path});

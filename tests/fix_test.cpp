@@ -12,6 +12,8 @@
 #include "checkfile.h"
 #include "fix.h"
 #include "input.h"
+#include "memfile.h"
+#include "scan.h"
 
 namespace {
 
@@ -243,6 +245,52 @@ TEST_F(Fix, AFileWrittenOverBetweenReads)
 			                  [&](const Counted &e) { judgeentry(f, c, e); }));
 			judgefile(f, c);
 			EXPECT_EQ(::status(f), 0) << trial << " " << n;
+		}
+	}
+}
+
+
+// Two states of a file served from memory, the second from the n-th read
+// on: a file written through a mapping of it, which changes none of its
+// times.
+struct Switching {
+	memfile one, other;
+	int n, reads = 0;
+};
+
+long switching(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &s = *static_cast<Switching *>(from);
+	return readmemory(++s.reads < s.n ? &s.one : &s.other, offset, into);
+}
+
+// A file whose bytes change between reads while its stamp stays: --fix
+// writes what it writes of one of its states, or says it changed.
+TEST_F(Fix, AFileChangedWithoutItsTimes)
+{
+	std::mt19937 random(5);
+	std::string entries;
+	while (entries.size() < 3 * chunksize)
+		entries.append("#").append(std::to_string(random())).append("\n");
+	// Entries of three chunks in two orders; a start before the first "#",
+	// read again at the end, in two wordings, the entries after it in two
+	// orders.
+	std::pair<std::string, std::string> states[] = {
+	        {entries, shuffled(entries, random)},
+	        {"tail one\n#a\n#b\n", "tail two\n#b\n#a\n"},
+	};
+	for (const auto &[one, other] : states) {
+		std::set<std::string> meant{run(one), run(other)};
+		for (int n = 1; n <= 8; ++n) {
+			Switching s{{one}, {other}, n};
+			release(x);
+			x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
+			if (x.failed == changed)
+				continue;
+			ASSERT_EQ(x.failed, kinds) << n;
+			std::string written(static_cast<std::size_t>(x.length), '\0');
+			ASSERT_EQ(readat(x.handle, 0, written), x.length);
+			EXPECT_TRUE(meant.contains(written)) << one.size() << " " << n;
 		}
 	}
 }
