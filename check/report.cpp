@@ -199,7 +199,7 @@ void out(std::string_view text)
 	// A character that the buffer's end cuts waits for its rest: no write
 	// splits one, which a console given characters would show as two
 	// wrong ones.
-	if (held.size() >= 1 << 16)
+	if (held.size() >= chunksize)
 		writeheld(held.size() - cuttail(held));
 }
 
@@ -287,9 +287,9 @@ static void filecolumn(std::string_view file)
 	}
 }
 
-void tablehead(bool named)
+void tablehead(bool withfile)
 {
-	if (named)
+	if (withfile)
 		out("file\t");
 	out("hash\tbytes\tseeds\tcut\tshare\ttext\n");
 }

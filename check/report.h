@@ -44,11 +44,18 @@ void report(std::string_view file, const Findings &f, bool toerr = false);
 // entries never printed and cut short, and the extremes.
 void summary(std::string_view file, const Counts &c);
 
-// The table: its header, once for all the files, a row per entry, and
-// the row of the runs that find no "#". Where file is not empty (named,
-// for the header), each row begins with it, in a column "file" of its
-// own. A row's text is the entry's first bytes, cut at a character's
-// end, control bytes as spaces and bytes that are not UTF-8 as \xNN.
-void tablehead(bool named);
+// The table, tab-separated: its header, once for all the files, a row
+// per entry, and the row of the runs that find no "#". Where several files
+// share it, each row begins with its file, in a column "file" of its own.
+
+// Prints the header, with the column "file" where withfile is set.
+void tablehead(bool withfile);
+
+// Prints the entry's row, file first where file is not empty. Its text is
+// the entry's first bytes, cut at a character's end, control bytes as
+// spaces and bytes that are not UTF-8 as \xNN.
 void tablerow(std::string_view file, const Counted &counted);
+
+// Prints the row of the runs that find no "#", file first where file is
+// not empty.
 void tableend(std::string_view file, const Counts &c);

@@ -14,7 +14,8 @@
 #include "entry.h"
 #include "kinds.h"
 
-// The bytes the check reads of a file at a time, and --fix writes.
+// The bytes the check reads of a file at a time, and writes at a time:
+// --fix to its scratch file, the report to standard output.
 constexpr std::size_t chunksize = 1 << 16;
 
 // How many of an entry's first bytes the scan keeps, to name it by.

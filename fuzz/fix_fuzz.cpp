@@ -42,6 +42,8 @@ struct Failing {
 	long n;
 };
 
+// Reads as the file in memory does, but for its n-th read, which fails
+// with EIO.
 long readfailing(void *from, std::int64_t offset, std::span<char> into)
 {
 	auto &f = *static_cast<Failing *>(from);

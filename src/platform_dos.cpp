@@ -30,7 +30,7 @@ std::int32_t days(std::int32_t year, std::int32_t month, std::int32_t day)
 }
 
 // Writes text to standard output's handle: false unless all was taken.
-bool write(std::string_view text)
+bool output(std::string_view text)
 {
 	auto count = static_cast<std::uint16_t>(text.size());
 	regs r{0x4000, 1, count, offset(text.data())};
@@ -123,11 +123,11 @@ bool writeout(std::string_view text)
 	for (;;) {
 		std::size_t line = text.find('\n');
 		std::string_view part = text.substr(0, line);
-		if (!part.empty() && !write(part))
+		if (!part.empty() && !output(part))
 			return false;
 		if (line == std::string_view::npos)
 			return true;
-		if (!write("\r\n"))
+		if (!output("\r\n"))
 			return false;
 		text.remove_prefix(line + 1);
 	}
