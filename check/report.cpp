@@ -208,7 +208,7 @@ bool flushout()
 	return writeheld(held.size());
 }
 
-void err(std::string_view text)
+void errout(std::string_view text)
 {
 	flushout();
 	show(2, text);
@@ -236,7 +236,7 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 	}
 	s += "\n";
 	if (m.level == error || toerr)
-		err(s);
+		errout(s);
 	else
 		out(s);
 }

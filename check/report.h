@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check's output: the summary, the warnings and the table, from
 // the count and the findings, and the one printer every message goes
-// through. All of the program's output leaves by out and err.
+// through. All of the program's output leaves by out and errout.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ void out(std::string_view text);
 bool flushout();
 
 // Writes text to standard error at once, after what out holds.
-void err(std::string_view text);
+void errout(std::string_view text);
 
 // Prints one message of kind as FILE:LINE: KIND: text, the one printer
 // every message goes through: the text is the kind's own and detail after
