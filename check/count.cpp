@@ -101,6 +101,13 @@ bool runseeds(const reader &file, Counts &c, int runs)
 		c.nothing += entry.outstring.empty() ? 1 : 0;
 		c.nohash += r.hash < 0 ? 1 : 0;
 	}
+	return true;
+}
+
+// Orders the runs by the "#" they print after, counts the "#" they reach,
+// and the runs that print nothing up to each offset of byoffset.
+void indexruns(Counts &c)
+{
 	c.byhash = c.byoffset;
 	std::sort(c.byhash.begin(), c.byhash.end(),
 	          [](const Seedrun &a, const Seedrun &b) { return a.hash < b.hash; });
@@ -111,7 +118,6 @@ bool runseeds(const reader &file, Counts &c, int runs)
 	c.nothingupto.push_back(0);
 	for (const Seedrun &r : c.byoffset)
 		c.nothingupto.push_back(c.nothingupto.back() + (r.printed == 0 ? 1 : 0));
-	return true;
 }
 
 // Counts the runs that print the entry: entries come in the order of
@@ -168,6 +174,7 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 	}
 	if (!runseeds(file, c, runs))
 		return false;
+	indexruns(c);
 	Entry tail;
 	Counted counted; // each entry in turn
 	auto take = [&](const Entry &e, std::int64_t index) {
