@@ -7,12 +7,12 @@
 #include "platform.h"
 #include "report.h"
 
-int check(const char *path, bool table, bool quiet, bool named)
+int check(const char *path, bool table, bool quiet, bool withpath)
 {
 	Input in;
 	if (!openinput(path, in))
 		return 2;
-	std::string_view file = named ? path : "";
+	std::string_view file = withpath ? path : "";
 	Counts c;
 	Findings f;
 	bool whole = count({readhandle, &in.handle}, in.length, c, [&](const Counted &counted) {

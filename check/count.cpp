@@ -78,12 +78,12 @@ bool runseeds(const reader &file, Counts &c, int runs)
 		c.byoffset[static_cast<std::size_t>(s)] = {drawoffset(c.length), -1, 0};
 	}
 	std::sort(c.byoffset.begin(), c.byoffset.end(),
-	          [](const Run &a, const Run &b) { return a.offset < b.offset; });
+	          [](const Seedrun &a, const Seedrun &b) { return a.offset < b.offset; });
 	Served served{file, c.length, {}, {}};
 	c.failed = hold(served, 0, static_cast<std::int64_t>(windowsize), served.start);
 	window buffer;
 	for (std::size_t i = 0; i < c.byoffset.size(); ++i) {
-		Run &r = c.byoffset[i];
+		Seedrun &r = c.byoffset[i];
 		auto last = std::min(r.offset + static_cast<std::int64_t>(windowsize), c.length);
 		if (c.failed.kind == kinds &&
 		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.bytes.size()))
@@ -101,17 +101,23 @@ bool runseeds(const reader &file, Counts &c, int runs)
 		c.nothing += entry.outstring.empty() ? 1 : 0;
 		c.nohash += r.hash < 0 ? 1 : 0;
 	}
+	return true;
+}
+
+// Orders the runs by the "#" they print after, counts the "#" they reach,
+// and the runs that print nothing up to each offset of byoffset.
+void indexruns(Counts &c)
+{
 	c.byhash = c.byoffset;
 	std::sort(c.byhash.begin(), c.byhash.end(),
-	          [](const Run &a, const Run &b) { return a.hash < b.hash; });
+	          [](const Seedrun &a, const Seedrun &b) { return a.hash < b.hash; });
 	for (std::size_t i = 0; i < c.byhash.size(); ++i)
 		c.reached += c.byhash[i].hash >= 0 &&
 		             (i == 0 || c.byhash[i - 1].hash != c.byhash[i].hash);
 	c.nothingupto.reserve(c.byoffset.size() + 1);
 	c.nothingupto.push_back(0);
-	for (const Run &r : c.byoffset)
+	for (const Seedrun &r : c.byoffset)
 		c.nothingupto.push_back(c.nothingupto.back() + (r.printed == 0 ? 1 : 0));
-	return true;
 }
 
 // Counts the runs that print the entry: entries come in the order of
@@ -168,6 +174,7 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 	}
 	if (!runseeds(file, c, runs))
 		return false;
+	indexruns(c);
 	Entry tail;
 	Counted counted; // each entry in turn
 	auto take = [&](const Entry &e, std::int64_t index) {
@@ -220,7 +227,7 @@ std::pair<int, int> landing(const Counts &c, const Entry &e)
 {
 	auto upto = [&](std::int64_t offset) {
 		auto at = std::upper_bound(c.byoffset.begin(), c.byoffset.end(), offset,
-		                           [](std::int64_t o, const Run &r) { return o < r.offset; });
+		                           [](std::int64_t o, const Seedrun &r) { return o < r.offset; });
 		return static_cast<std::size_t>(at - c.byoffset.begin());
 	};
 	std::int64_t from = e.hash, to = e.hash + e.bytes + 1;

@@ -19,7 +19,7 @@
 
 // What one seed's run does: where it starts, the "#" its entry follows
 // (-1 when its window has none) and how much it prints.
-struct Run {
+struct Seedrun {
 	std::int64_t offset, hash;
 	std::size_t printed;
 };
@@ -37,23 +37,23 @@ struct Counted {
 struct Counts {
 	std::int64_t length = 0;
 	Layout layout;
-	std::vector<Run> byhash, byoffset; // the runs, by the "#" they print after, by offset
-	std::vector<int> nothingupto;      // runs that print nothing, of byoffset[0, i)
-	int nothing = 0;                   // runs that print nothing
-	int nohash = 0;                    // of those, runs whose window holds no "#"
-	Entry head;                        // the bytes before the first "#"
-	Counted wrap;                      // the wrap-around entry, once counted
-	std::int64_t entries = 0;          // the wrap-around entry among them
-	std::int64_t never = 0;            // entries no run prints
-	std::int64_t cutshort = 0;         // entries some run prints cut short
-	Counted shortest, longest;         // the first of each
-	Counted most, least;               // of the entries that hold a byte
-	int runs = 0;                      // the seeds counted: 0 to runs - 1
-	Failure failed;                    // what ended the count early, if anything
-	std::size_t reached = 0;           // the "#" the runs print after
-	std::size_t seen = 0;              // of those, the ones the pass met
-	std::size_t next = 0;              // where in byhash the pass is
-	std::int64_t upcoming = -1;        // and the "#" of the run there
+	std::vector<Seedrun> byhash, byoffset; // the runs, by the "#" they print after, by offset
+	std::vector<int> nothingupto;          // runs that print nothing, of byoffset[0, i)
+	int nothing = 0;                       // runs that print nothing
+	int nohash = 0;                        // of those, runs whose window holds no "#"
+	Entry head;                            // the bytes before the first "#"
+	Counted wrap;                          // the wrap-around entry, once counted
+	std::int64_t entries = 0;              // the wrap-around entry among them
+	std::int64_t never = 0;                // entries no run prints
+	std::int64_t cutshort = 0;             // entries some run prints cut short
+	Counted shortest, longest;             // the first of each
+	Counted most, least;                   // of the entries that hold a byte
+	int runs = 0;                          // the seeds counted: 0 to runs - 1
+	Failure failed;                        // what ended the count early, if anything
+	std::size_t reached = 0;               // the "#" the runs print after
+	std::size_t seen = 0;                  // of those, the ones the pass met
+	std::size_t next = 0;                  // where in byhash the pass is
+	std::int64_t upcoming = -1;            // and the "#" of the run there
 };
 
 // Counts the file of length bytes into c for the seeds 0 to runs - 1,

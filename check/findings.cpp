@@ -125,7 +125,7 @@ void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 	// and runs kept.
 	if (counted.index > 2 && !counted.wrap && w.previous.bytes < halfwindow && e.bytes < halfwindow) {
 		w.before = w.previous;
-		w.previous = {e.hash, e.line, e.bytes, counted.seeds, counted.cut};
+		w.previous = near(counted);
 		return;
 	}
 	ring(f, w, c, counted);

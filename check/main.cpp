@@ -88,7 +88,7 @@ int main(int argc, char **argv)
 			return finish(0);
 		} else {
 			say("", 0, commandline, "unknown option " + std::string(arg));
-			err(usage());
+			errout(usage());
 			return 2;
 		}
 	}
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
 		wrong = "--from-percent goes with --fix";
 	if (wrong != nullptr) {
 		say("", 0, commandline, wrong);
-		err(usage());
+		errout(usage());
 		return 2;
 	}
 	int worst = 0;

@@ -206,7 +206,7 @@ void out(std::string_view text)
 	// A character that the buffer's end cuts waits for its rest: no write
 	// splits one, which a console given characters would show as two
 	// wrong ones.
-	if (held.size() >= 1 << 16)
+	if (held.size() >= chunksize)
 		writeheld(held.size() - cuttail(held));
 }
 
@@ -215,7 +215,7 @@ bool flushout()
 	return writeheld(held.size());
 }
 
-void err(std::string_view text)
+void errout(std::string_view text)
 {
 	flushout();
 	show(2, text);
@@ -243,7 +243,7 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 	}
 	s += "\n";
 	if (m.level == error || toerr)
-		err(s);
+		errout(s);
 	else
 		out(s);
 }
@@ -295,9 +295,9 @@ static void filecolumn(std::string_view file)
 	}
 }
 
-void tablehead(bool named)
+void tablehead(bool withfile)
 {
-	if (named)
+	if (withfile)
 		out("file\t");
 	out("hash\tbytes\tseeds\tcut\tshare\ttext\n");
 }

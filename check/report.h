@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check's output: the summary, the warnings and the table, from
 // the count and the findings, and the one printer every message goes
-// through. All of the program's output leaves by out and err.
+// through. All of the program's output leaves by out and errout.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,7 @@ void out(std::string_view text);
 bool flushout();
 
 // Writes text to standard error at once, after what out holds.
-void err(std::string_view text);
+void errout(std::string_view text);
 
 // Prints one message of kind as FILE:LINE: KIND: text, the one printer
 // every message goes through: the text is the kind's own and detail after
@@ -44,11 +44,18 @@ void report(std::string_view file, const Findings &f, bool toerr = false);
 // entries never printed and cut short, and the extremes.
 void summary(std::string_view file, const Counts &c);
 
-// The table: its header, once for all the files, a row per entry, and
-// the row of the runs that find no "#". Where file is not empty (named,
-// for the header), each row begins with it, in a column "file" of its
-// own. A row's text is the entry's first bytes, cut at a character's
-// end, control bytes as spaces and bytes that are not UTF-8 as \xNN.
-void tablehead(bool named);
+// The table, tab-separated: its header, once for all the files, a row
+// per entry, and the row of the runs that find no "#". Where several files
+// share it, each row begins with its file, in a column "file" of its own.
+
+// Prints the header, with the column "file" where withfile is set.
+void tablehead(bool withfile);
+
+// Prints the entry's row, file first where file is not empty. Its text is
+// the entry's first bytes, cut at a character's end, control bytes as
+// spaces and bytes that are not UTF-8 as \xNN.
 void tablerow(std::string_view file, const Counted &counted);
+
+// Prints the row of the runs that find no "#", file first where file is
+// not empty.
 void tableend(std::string_view file, const Counts &c);

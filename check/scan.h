@@ -14,7 +14,8 @@
 #include "entry.h"
 #include "kinds.h"
 
-// The bytes the check reads of a file at a time, and --fix writes.
+// The bytes the check reads of a file at a time, and writes at a time:
+// --fix to its scratch file, the report to standard output.
 constexpr std::size_t chunksize = 1 << 16;
 
 // How many of an entry's first bytes the scan keeps, to name it by.
@@ -89,8 +90,9 @@ inline bool ispercent(const Percentline &line)
 // head, the bytes before the first "#".
 Entry wraparound(const Entry &tail, const Entry &head);
 
-// What stopped a read of a file, said where it stopped: cannotread or
-// changed, and its text; kinds when nothing did.
+// What stopped a read of a file, said where it stopped: its kind
+// (cannotread, changed, or notregular for a file of length 0 that reads as
+// bytes) and its text; kinds when nothing did.
 struct Failure {
 	Kind kind = kinds;
 	std::string why;

@@ -7,6 +7,7 @@
 
 extern "C" {
 
+// Copies n bytes from from to to, which do not overlap: to.
 void *memcpy(void *to, const void *from, std::size_t n)
 {
 	auto *d = static_cast<unsigned char *>(to);
@@ -16,6 +17,7 @@ void *memcpy(void *to, const void *from, std::size_t n)
 	return to;
 }
 
+// Sets n bytes at to to c: to.
 void *memset(void *to, int c, std::size_t n)
 {
 	auto *d = static_cast<unsigned char *>(to);
@@ -24,6 +26,7 @@ void *memset(void *to, int c, std::size_t n)
 	return to;
 }
 
+// The first of n bytes at in that is c, or null.
 void *memchr(const void *in, int c, std::size_t n)
 {
 	const auto *s = static_cast<const unsigned char *>(in);
@@ -33,6 +36,7 @@ void *memchr(const void *in, int c, std::size_t n)
 	return nullptr;
 }
 
+// The count of bytes before s's zero.
 std::size_t strlen(const char *s)
 {
 	std::size_t n = 0;
@@ -42,7 +46,7 @@ std::size_t strlen(const char *s)
 }
 
 // The remainder of n / d, by long division a bit at a time.
-static std::uint64_t remainder(std::uint64_t n, std::uint64_t d)
+static std::uint64_t remainderof(std::uint64_t n, std::uint64_t d)
 {
 	std::uint64_t r = 0;
 	for (int i = 63; i >= 0; --i) {
@@ -60,7 +64,7 @@ std::int64_t __moddi3(std::int64_t n, std::int64_t d)
 	auto magnitude = [](std::int64_t x) {
 		return x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
 	};
-	std::uint64_t r = remainder(magnitude(n), magnitude(d));
+	std::uint64_t r = remainderof(magnitude(n), magnitude(d));
 	return static_cast<std::int64_t>(n < 0 ? 0 - r : r);
 }
 

@@ -42,6 +42,8 @@ struct Failing {
 	long n;
 };
 
+// Reads as the file in memory does, but for its n-th read, which fails
+// with EIO.
 long readfailing(void *from, std::int64_t offset, std::span<char> into)
 {
 	auto &f = *static_cast<Failing *>(from);
@@ -178,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		Fixed x = fix(memreader(m), length, frompercent, runs, memscratch);
 		if (x.failed != kinds)
 			abort();
-		int status = std::max(::status(x.notes), ::status(x.written));
+		int ends = std::max(status(x.notes), status(x.written));
 		std::string out(static_cast<std::size_t>(x.length), '\0');
 		if (x.length > 0 && readat(x.handle, 0, out) != x.length)
 			abort();
@@ -202,14 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			if (refused != (x.notes.total[percentfile] > 0))
 				abort();
 			if (refused) {
-				if (!out.empty() || status != 1)
+				if (!out.empty() || ends != 1)
 					abort();
 				continue;
 			}
 		}
 		// Nothing written ends with 1; what is written ends with 0 only
 		// where the check passes it.
-		if ((out.empty() && status != 1) || (!out.empty() && status == 0 && checked(out) != 0))
+		if ((out.empty() && ends != 1) || (!out.empty() && ends == 0 && checked(out) != 0))
 			abort();
 		std::vector<std::string> got = written(out);
 		if (got.size() != in.size())

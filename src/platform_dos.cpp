@@ -30,7 +30,7 @@ std::int32_t days(std::int32_t year, std::int32_t month, std::int32_t day)
 }
 
 // Writes text to standard output's handle: false unless all was taken.
-bool write(std::string_view text)
+bool output(std::string_view text)
 {
 	auto count = static_cast<std::uint16_t>(text.size());
 	regs r{0x4000, 1, count, offset(text.data())};
@@ -103,16 +103,17 @@ std::int64_t clockseconds()
 {
 	// DOS keeps local time and no zone: it is taken as UTC. The date is
 	// read again after the time, in case midnight fell between.
-	regs date, time, again;
+	regs date, daytime, again;
 	do {
 		date = {0x2a00, 0, 0, 0};
-		time = {0x2c00, 0, 0, 0};
+		daytime = {0x2c00, 0, 0, 0};
 		again = {0x2a00, 0, 0, 0};
 		dos(date);
-		dos(time);
+		dos(daytime);
 		dos(again);
 	} while (again.cx != date.cx || again.dx != date.dx);
-	std::int32_t seconds = (time.cx >> 8) * 3600 + (time.cx & 0xff) * 60 + (time.dx >> 8);
+	std::int32_t seconds =
+	        (daytime.cx >> 8) * 3600 + (daytime.cx & 0xff) * 60 + (daytime.dx >> 8);
 	return std::int64_t{days(date.cx, date.dx >> 8, date.dx & 0xff)} * 86400 + seconds;
 }
 
@@ -123,11 +124,11 @@ bool writeout(std::string_view text)
 	for (;;) {
 		std::size_t line = text.find('\n');
 		std::string_view part = text.substr(0, line);
-		if (!part.empty() && !write(part))
+		if (!part.empty() && !output(part))
 			return false;
 		if (line == std::string_view::npos)
 			return true;
-		if (!write("\r\n"))
+		if (!output("\r\n"))
 			return false;
 		text.remove_prefix(line + 1);
 	}

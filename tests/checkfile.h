@@ -35,7 +35,7 @@ protected:
 
 	// Writes bytes to a file of the folder's and opens it: a reader of it
 	// through the platform's read, as the check reads a file.
-	reader open(std::string_view bytes)
+	reader readerof(std::string_view bytes)
 	{
 		if (handle >= 0)
 			closefile(handle);

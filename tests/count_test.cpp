@@ -62,7 +62,7 @@ protected:
 		c = Counts();
 		handed.clear();
 		return count(
-		        open(file), static_cast<std::int64_t>(file.size()), c,
+		        readerof(file), static_cast<std::int64_t>(file.size()), c,
 		        [&](const Counted &counted) { handed.push_back(counted); }, runs);
 	}
 };
@@ -162,7 +162,7 @@ TEST_F(Count, Landing)
 TEST_F(Count, AFileThatReadsShortHasChanged)
 {
 	std::string file = "#A\n#B\n";
-	EXPECT_FALSE(count(open(file), 100, c, [](const Counted &) {}));
+	EXPECT_FALSE(count(readerof(file), 100, c, [](const Counted &) {}));
 	EXPECT_EQ(c.failed.kind, changed);
 }
 

@@ -13,6 +13,7 @@
 
 #include "oracle.h"
 
+// All the bytes of file, or none where it cannot be read.
 inline std::string slurp(const std::filesystem::path &file)
 {
 	std::ifstream in(file, std::ios::binary);
@@ -21,6 +22,7 @@ inline std::string slurp(const std::filesystem::path &file)
 	return s.str();
 }
 
+// Writes file anew with bytes.
 inline void spit(const std::filesystem::path &file, std::string_view bytes)
 {
 	std::ofstream(file, std::ios::binary).write(bytes.data(),

@@ -23,7 +23,7 @@ protected:
 	{
 		c = Counts();
 		f = Findings();
-		EXPECT_TRUE(count(open(file), static_cast<std::int64_t>(file.size()), c,
+		EXPECT_TRUE(count(readerof(file), static_cast<std::int64_t>(file.size()), c,
 		                  [&](const Counted &x) { judgeentry(f, c, x); }));
 		judgefile(f, c);
 		std::vector<std::string> all;

@@ -32,7 +32,7 @@ protected:
 	std::string run(const std::string &file, bool frompercent = false)
 	{
 		release(x);
-		x = fix(open(file), static_cast<std::int64_t>(file.size()), frompercent);
+		x = fix(readerof(file), static_cast<std::int64_t>(file.size()), frompercent);
 		EXPECT_EQ(x.failed, kinds) << x.why;
 		text.assign(static_cast<std::size_t>(x.length), '\0');
 		if (x.length > 0) {

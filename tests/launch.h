@@ -132,6 +132,8 @@ protected:
 
 	void TearDown() override { fs::remove_all(root); }
 
+	// Runs the program as l says, waits for it and returns what it did;
+	// fails the test where the run changed the tree.
 	Result run(const Launch &l)
 	{
 		std::vector<std::string> words = startwords(l);

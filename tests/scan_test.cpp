@@ -31,7 +31,7 @@ protected:
 		seen.clear();
 		text.clear();
 		Entry entry;
-		reader h = open(bytes);
+		reader h = readerof(bytes);
 		return scan(
 		               h, static_cast<std::int64_t>(bytes.size()), layout, entry,
 		               [&](const Entry &e, std::int64_t index) {
@@ -128,7 +128,7 @@ TEST_F(Scan, LinesOfPercentAndBlanks)
 TEST_F(Scan, AFileThatEndsEarlyIsSaidToHaveChanged)
 {
 	Entry entry;
-	reader h = open("#a\n");
+	reader h = readerof("#a\n");
 	Failure failed = scan(h, 10, layout, entry, [](const Entry &, std::int64_t) {}, notext);
 	EXPECT_EQ(failed.kind, changed);
 	EXPECT_EQ(failed.why, "it ends at byte 3 of the 10 it had");
