@@ -74,7 +74,7 @@ struct Writer {
 	std::int64_t flushed = 0; // the bytes in the scratch file before held
 	bool failed = false;
 	std::string_view eol = "\n";
-	bool open = false;      // an entry has been begun
+	bool inentry = false;   // an entry has been begun
 	bool inked = false;     // and holds a byte that is no blank
 	std::int64_t begun = 0; // where its "#" is
 	char last = '\0';       // its last byte
@@ -125,10 +125,10 @@ void put(Writer &w, std::string_view bytes)
 		bytes.remove_prefix(from);
 		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
 		std::string_view run = bytes.substr(0, zero);
-		if (!w.open) {
+		if (!w.inentry) {
 			w.begun = position(w);
 			emit(w, "#");
-			w.open = true;
+			w.inentry = true;
 			w.inked = false;
 		}
 		emit(w, run);
@@ -142,13 +142,13 @@ void put(Writer &w, std::string_view bytes)
 // becomes the CR of a CR LF. One of blanks alone is taken back.
 void endentry(Writer &w)
 {
-	if (w.open && !w.inked)
+	if (w.inentry && !w.inked)
 		takeback(w, w.begun);
-	else if (w.open && w.last == '\r' && w.eol == "\r\n")
+	else if (w.inentry && w.last == '\r' && w.eol == "\r\n")
 		emit(w, "\n");
-	else if (w.open && w.last != '\n')
+	else if (w.inentry && w.last != '\n')
 		emit(w, w.eol);
-	w.open = false;
+	w.inentry = false;
 }
 
 // Writes the file's start, up to its first "#", at the end of the last
@@ -199,7 +199,7 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, co
 		if (e.toend) {
 			// Said where both the last entry and the start hold bytes that
 			// stay, and the two are no blanks alone.
-			bool tail = w.open, kept = false;
+			bool tail = w.inentry, kept = false;
 			failed = joinhead(file, layout, head, w, kept);
 			if (tail && kept && w.inked)
 				add(notes, joined);
@@ -227,7 +227,7 @@ void endlines(Writer &w, Lines &l, Findings &notes)
 {
 	if (l.hashline > 0) {
 		takeback(w, l.entrystart);
-		w.open = false;
+		w.inentry = false;
 		add(notes, hashinentry, l.hashline);
 	} else {
 		endentry(w);
@@ -240,7 +240,7 @@ void endlines(Writer &w, Lines &l, Findings &notes)
 void separator(Writer &w, Lines &l, Findings &notes)
 {
 	takeback(w, l.linestart);
-	w.open = l.openatline;
+	w.inentry = l.openatline;
 	w.inked = l.inkedatline;
 	w.last = '\n';
 	endlines(w, l, notes);
@@ -266,7 +266,7 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 		++l.lineno;
 		l.candidate = {};
 		l.linestart = position(w);
-		l.openatline = w.open;
+		l.openatline = w.inentry;
 		l.inkedatline = w.inked;
 		bytes.remove_prefix(end + 1);
 	}

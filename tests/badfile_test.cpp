@@ -183,7 +183,7 @@ TEST_P(Outputs, AnEntryThatCannotBeWrittenFails)
 	std::string data = collection("out");
 	spit(bin / "adagifer.DAT", data);
 	Result r = run({.program = (bin / "adagifer").string(), .output = c.output,
-	                .stdout_to = c.file});
+	                .outfile = c.file});
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(r.err, "");
 	// With standard output closed the data file becomes descriptor 1.

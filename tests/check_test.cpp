@@ -605,7 +605,7 @@ TEST_F(Check, OutputThatFails)
 	      std::vector<std::string>{"--help"}, std::vector<std::string>{"--version"}}) {
 		for (Output output : {Output::closed, Output::file}) {
 			Result full = run({.program = ADAGIFER_CHECK, .args = args, .output = output,
-			                   .stdout_to = "/dev/full"});
+			                   .outfile = "/dev/full"});
 			EXPECT_EQ(full.status, 2) << args[0];
 			EXPECT_TRUE(full.err.starts_with("adagifer-check: standard output: output-failed: "))
 				<< args[0] << ": " << full.err;
@@ -779,12 +779,12 @@ TEST_F(Check, FixNeverWritesOverItsInput)
 			EXPECT_EQ(slurp(path), "C\n#A\n#B\n") << stream << " " << flags;
 		}
 	Result r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
-	                .stdout_to = (capture / "other.DAT").string()});
+	                .outfile = (capture / "other.DAT").string()});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(slurp(capture / "other.DAT"), "#A\n#B\nC\n");
 	// As a shell's ">" leaves it: emptied before the run starts.
 	r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
-	         .stdout_to = path});
+	         .outfile = path});
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, "adagifer-check: " + path + ": input-is-output: input file is output file\n");
 }

@@ -33,7 +33,7 @@ struct Launch {
 	fs::path cwd = "/";
 	std::string path{};                 // PATH, for a start by name
 	Output output = Output::capture;
-	std::string stdout_to{};            // the file, for Output::file
+	std::string outfile{};            // the file, for Output::file
 	std::vector<std::string> env{};     // NAME=value, beside PATH
 };
 
@@ -156,7 +156,7 @@ protected:
 		std::string ownpath = own != nullptr ? own : "";
 		setenv("PATH", l.path.c_str(), 1);
 
-		fs::path out = l.output == Output::file ? fs::path(l.stdout_to) : capture / "out";
+		fs::path out = l.output == Output::file ? fs::path(l.outfile) : capture / "out";
 		fs::path err = capture / "err";
 		int pipefd[2] = {-1, -1};
 		posix_spawn_file_actions_t fa;
