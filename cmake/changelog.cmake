@@ -6,13 +6,16 @@
 # of no release ("## Unreleased") is left out. Needs debiandate
 # (epoch.cmake).
 
-# text with the characters that CMake's lists take for their own replaced
+# text with the characters that CMake's lists take for their own (and the
+# backslash, which escapes a list's separator) replaced
 # by control characters of one byte each (escaped), or put back (plain),
 # so that it can become a list of lines or words measured as it is.
 string(ASCII 1 changelog_semicolon)
 string(ASCII 2 changelog_open)
 string(ASCII 3 changelog_close)
+string(ASCII 4 changelog_backslash)
 function(listescaped out text)
+  string(REPLACE "\\" "${changelog_backslash}" text "${text}")
   string(REPLACE ";" "${changelog_semicolon}" text "${text}")
   string(REPLACE "[" "${changelog_open}" text "${text}")
   string(REPLACE "]" "${changelog_close}" text "${text}")
@@ -22,6 +25,7 @@ function(listplain out text)
   string(REPLACE "${changelog_semicolon}" ";" text "${text}")
   string(REPLACE "${changelog_open}" "[" text "${text}")
   string(REPLACE "${changelog_close}" "]" text "${text}")
+  string(REPLACE "${changelog_backslash}" "\\" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
