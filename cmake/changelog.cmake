@@ -6,10 +6,10 @@
 # of no release ("## Unreleased") is left out. Needs debiandate
 # (epoch.cmake).
 
-# text with the characters that CMake's lists take for their own (and the
-# backslash, which escapes a list's separator) replaced
-# by control characters of one byte each (escaped), or put back (plain),
-# so that it can become a list of lines or words measured as it is.
+# text with the characters that CMake's lists take for their own, and the
+# backslash that escapes a list's separator, replaced by control
+# characters of one byte each (escaped), or put back (plain), so that it
+# can become a list of lines or words measured as it is.
 string(ASCII 1 changelog_semicolon)
 string(ASCII 2 changelog_open)
 string(ASCII 3 changelog_close)
