@@ -7,7 +7,7 @@ from there and finding their collection, the manual page naming that
 layout's files, and nothing left behind.
 
 makepkg refuses to run as root: it builds as nobody, in a scratch home
-and build folder. Debian's pacman has no Arch database to check the
+and build folder, with Arch's compression and compiler flags. Debian's pacman has no Arch database to check the
 build's dependencies against (makepkg --nodeps) nor one of what is
 installed, which the package's .BUILDINFO lists (read from a pacman that
 prints nothing). pacman runs as root, with a configuration, database,
@@ -58,10 +58,16 @@ def built(folder, scratch):
         os.mkdir(path)
     for name in os.listdir(folder):
         shutil.copy(os.path.join(folder, name), parts["src"])
-    # Arch compresses its packages with zstd; Debian's makepkg.conf has gzip.
+    # Arch compresses its packages with zstd, where Debian's makepkg.conf
+    # has gzip, and builds with flags that Debian's leaves out: libstdc++'s
+    # assertions and the hardening among them.
     config = os.path.join(scratch, "makepkg.conf")
     with open(config, "w") as f:
-        f.write("source /etc/makepkg.conf\nPKGEXT=.pkg.tar.zst\n")
+        f.write("source /etc/makepkg.conf\nPKGEXT=.pkg.tar.zst\n"
+                "CFLAGS='-O2 -pipe -fno-plt -fexceptions -Wp,-D_FORTIFY_SOURCE=2 -Wformat "
+                "-Werror=format-security -fstack-clash-protection -fcf-protection'\n"
+                "CXXFLAGS=\"$CFLAGS -Wp,-D_GLIBCXX_ASSERTIONS\"\n"
+                "LDFLAGS='-Wl,-O1,--sort-common,--as-needed,-z,relro,-z,now'\n")
     for path in parts.values():
         shutil.chown(path, "nobody", "nogroup")
         for name in os.listdir(path):
