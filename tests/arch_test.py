@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
+"""The Arch package, built by makepkg from the PKGBUILD and the source
+archive in FOLDER (the pkgbuild target's arch/), installed by pacman into
+a scratch root and removed from it again: Arch's layout, the programs run
+from there and finding their collection, the manual page naming that
+layout's files, and nothing left behind.
+
+makepkg refuses to run as root: it builds as nobody, in a scratch home
+and build folder, with Arch's compression and compiler flags. Debian's pacman has no Arch database to check the
+build's dependencies against (makepkg --nodeps) nor one of what is
+installed, which the package's .BUILDINFO lists (read from a pacman that
+prints nothing). pacman runs as root, with a configuration, database,
+cache and log of the scratch root's own.
+
+usage: arch_test.py FOLDER"""
+
+import glob
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tally import check, finish  # noqa: E402
+
+# Arch's layout: the programs in /usr/bin with a link to the collection
+# beside them, the collection in /usr/share/adagifer, the licence where
+# Arch keeps licences.
+LAYOUT = {
+    "usr/bin/adagifer": "program",
+    "usr/bin/adagifer-check": "program",
+    "usr/bin/adagifer.DAT": "link ../share/adagifer/adagifer.DAT",
+    "usr/share/adagifer/adagifer.DAT": "file",
+    "usr/share/licenses/adagifer/LICENSE": "file",
+    "usr/share/man/man6/adagifer.6.gz": "file",
+    "usr/share/man/man6/adagifer-check.6.gz": "file",
+}
+
+
+def run(*command, **options):
+    """The finished command, its output as text; a failure ends the test."""
+    done = subprocess.run(command, capture_output=True, text=True, **options)
+    if done.returncode != 0:
+        print(f"{' '.join(command)} ended with {done.returncode}:\n{done.stdout}{done.stderr}")
+        check(False, f"{command[0]} failed")
+        finish("arch_test")
+    return done
+
+
+def built(folder, scratch):
+    """The package makepkg builds as nobody from the sources in folder."""
+    parts = {name: os.path.join(scratch, name) for name in ("src", "home", "work", "out")}
+    for path in parts.values():
+        os.mkdir(path)
+    for name in os.listdir(folder):
+        shutil.copy(os.path.join(folder, name), parts["src"])
+    # Arch compresses its packages with zstd, where Debian's makepkg.conf
+    # has gzip, and builds with flags that Debian's leaves out: libstdc++'s
+    # assertions and the hardening among them.
+    config = os.path.join(scratch, "makepkg.conf")
+    with open(config, "w") as f:
+        f.write("source /etc/makepkg.conf\nPKGEXT=.pkg.tar.zst\n"
+                "CFLAGS='-O2 -pipe -fno-plt -fexceptions -Wp,-D_FORTIFY_SOURCE=2 -Wformat "
+                "-Werror=format-security -fstack-clash-protection -fcf-protection'\n"
+                "CXXFLAGS=\"$CFLAGS -Wp,-D_GLIBCXX_ASSERTIONS\"\n"
+                "LDFLAGS='-Wl,-O1,--sort-common,--as-needed,-z,relro,-z,now'\n")
+    for path in parts.values():
+        shutil.chown(path, "nobody", "nogroup")
+        for name in os.listdir(path):
+            shutil.chown(os.path.join(path, name), "nobody", "nogroup")
+    env = dict(os.environ, HOME=parts["home"], BUILDDIR=parts["work"], PKGDEST=parts["out"],
+               SRCDEST=parts["src"], MAKEPKG_CONF=config, PACMAN="true")
+    run("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+        "makepkg", "--nodeps", "--noconfirm", cwd=parts["src"], env=env)
+    packages = glob.glob(os.path.join(parts["out"], "*.pkg.tar.zst"))
+    check(len(packages) == 1, f"makepkg made {packages}")
+    return packages[0]
+
+
+def entries(package):
+    """The package's files, each by its path, as kind: program, file, or
+    link and its target; and the owners of any not root's."""
+    listed = run("bsdtar", "-tvf", package).stdout
+    found, owners = {}, []
+    for line in listed.splitlines():
+        fields = line.split()
+        mode, user, group, name = fields[0], fields[2], fields[3], fields[8]
+        if (user, group) != ("root", "root"):
+            owners.append(f"{name} {user}:{group}")
+        if mode.startswith("d") or name.startswith("."):
+            continue
+        if mode.startswith("l"):
+            found[name] = "link " + fields[10]
+        else:
+            found[name] = "program" if mode == "-rwxr-xr-x" else "file"
+    return found, owners
+
+
+def main():
+    folder = os.path.abspath(sys.argv[1])
+    archives = glob.glob(os.path.join(folder, "adagifer-*.tar.gz"))
+    check(len(archives) == 1, f"{folder} holds the archives {archives}")
+    version = re.fullmatch(r"adagifer-(.*)\.tar\.gz", os.path.basename(archives[0])).group(1)
+    scratch = tempfile.mkdtemp()
+    os.chmod(scratch, 0o755)
+    package = built(folder, scratch)
+    check(os.path.basename(package) == f"adagifer-{version}-1-{os.uname().machine}.pkg.tar.zst",
+          f"the package is {package}")
+    found, owners = entries(package)
+    check(found == LAYOUT, f"the package holds {found}")
+    check(not owners, f"files not root's: {owners}")
+    info = run("bsdtar", "-xOf", package, ".PKGINFO").stdout
+    for field in (f"pkgver = {version}-1", "license = ISC"):
+        check(field in info.splitlines(), f".PKGINFO lacks {field}: {info}")
+
+    root = os.path.join(scratch, "root")
+    os.makedirs(os.path.join(root, "var/lib/pacman"))
+    config = os.path.join(scratch, "pacman.conf")
+    with open(config, "w") as f:
+        f.write("[options]\nArchitecture = auto\nSigLevel = Never\nLocalFileSigLevel = Never\n")
+    pacman = ["pacman", "--root", root, "--dbpath", os.path.join(root, "var/lib/pacman"),
+              "--config", config, "--cachedir", os.path.join(scratch, "cache"),
+              "--logfile", os.path.join(scratch, "pacman.log"),
+              "--gpgdir", os.path.join(scratch, "gnupg"), "--hookdir", os.path.join(scratch, "hooks")]
+    run(*pacman, "-U", "--noconfirm", "--nodeps", "--noscriptlet", "--noprogressbar", package)
+    check(run(*pacman, "-Q", "adagifer").stdout.strip() == f"adagifer {version}-1",
+          "pacman lost the package")
+
+    # The program, run from elsewhere, finds its collection through the link.
+    out = run(os.path.join(root, "usr/bin/adagifer"), cwd="/").stdout
+    check(out != "" and not out.startswith("Can't"), f"the installed program printed: {out!r}")
+    quiet = run(os.path.join(root, "usr/bin/adagifer-check"), "--quiet",
+                os.path.join(root, "usr/bin/adagifer.DAT")).stdout
+    check(quiet == "", f"adagifer-check --quiet on the installed collection printed: {quiet}")
+    with gzip.open(os.path.join(root, "usr/share/man/man6/adagifer.6.gz"), "rt") as f:
+        page = f.read()
+    files = page[page.index(".SH FILES"):page.index(".SH EXAMPLES")]
+    for path in ("/usr/bin/adagifer.DAT", "/usr/share/adagifer/adagifer.DAT"):
+        check(path in files, f"the manual page's FILES does not name {path}: {files}")
+    check("/usr/games" not in files, f"the manual page's FILES names Debian's /usr/games: {files}")
+
+    run(*pacman, "-R", "--noconfirm", "--nodeps", "--noscriptlet", "--noprogressbar", "adagifer")
+    left = [os.path.relpath(os.path.join(top, name), root)
+            for top, dirs, names in os.walk(root) for name in names]
+    left = [path for path in left if not path.startswith("var/lib/pacman/")]
+    check(not left, f"pacman -R left files behind: {left}")
+    shutil.rmtree(scratch)
+    finish("arch_test")
+
+
+if __name__ == "__main__":
+    main()
