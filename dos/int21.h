@@ -22,8 +22,9 @@ inline bool dos(regs &r)
 	return !carry;
 }
 
-// The offset in DS of what p points to.
-inline std::uint16_t offset(const void *p)
+// The near pointer to what p points to, as a DOS call takes it: its
+// offset in DS.
+inline std::uint16_t nearpointer(const void *p)
 {
 	return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
 }

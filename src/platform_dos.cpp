@@ -33,7 +33,7 @@ std::int32_t days(std::int32_t year, std::int32_t month, std::int32_t day)
 bool output(std::string_view text)
 {
 	auto count = static_cast<std::uint16_t>(text.size());
-	regs r{0x4000, 1, count, offset(text.data())};
+	regs r{0x4000, 1, count, nearpointer(text.data())};
 	return dos(r) && r.ax == count;
 }
 
@@ -64,7 +64,7 @@ std::string_view programpath(const char *argv0)
 int openfile(const char *path)
 {
 	// Read-only; DOS's handles read bytes unchanged.
-	regs r{0x3d00, 0, 0, offset(path)};
+	regs r{0x3d00, 0, 0, nearpointer(path)};
 	return dos(r) ? r.ax : -1;
 }
 
@@ -95,7 +95,7 @@ long readat(int handle, std::int64_t offset, std::span<char> into)
 	regs r{0x4200, h, static_cast<std::uint16_t>(offset >> 16), static_cast<std::uint16_t>(offset)};
 	if (!dos(r))
 		return -1;
-	r = {0x3f00, h, static_cast<std::uint16_t>(into.size()), ::offset(into.data())};
+	r = {0x3f00, h, static_cast<std::uint16_t>(into.size()), nearpointer(into.data())};
 	return dos(r) ? r.ax : -1;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
-// A run's outcome, and a run repeated until the clock holds still over it,
-// so that the second it was seeded with is known.
+// A run's outcome, and what it must print for the second it was seeded
+// with: one the test set the run's clock to, or, where nothing can set
+// it, any second its own clock showed from before the run to after it.
 #pragma once
 
 #include <cstdint>
@@ -11,26 +12,38 @@
 
 #include "oracle.h"
 
+// The seconds a test sets a run's clock to: an ordinary one, one whose
+// low 16 bits are 0, and the last of 2038's 32-bit count, whose low 16
+// bits are 65535.
+constexpr std::int64_t setseconds[] = {1766577600, 1766588416, 2147483647};
+
 struct Result {
 	std::string out, err;
 	int status = -1; // the exit status, or 128 + the signal that ended it
 };
 
-// Calls run() until the clock shows one second before and after it, and
-// checks that it printed expected(offset) for the offset that second's
-// seed draws in a file of length bytes, with status 0 and no error text.
+// Checks that the run printed expected(offset) for the offset that the
+// seed of one of the seconds from to to draws in a file of length bytes,
+// with status 0 and no error text.
+template <typename Expected>
+void expectseeded(const Result &r, const std::string &what, std::int64_t from, std::int64_t to,
+                  std::int64_t length, Expected expected)
+{
+	bool found = false;
+	for (std::int64_t second = from; second <= to && !found; ++second)
+		found = r.out == expected(drawnoffset(static_cast<std::uint16_t>(second), length));
+	EXPECT_TRUE(found) << what << " printed the entry of no second from " << from << " to " << to
+	                   << ": " << r.out;
+	EXPECT_EQ(r.status, 0) << what;
+	EXPECT_EQ(r.err, "") << what;
+}
+
+// Calls run() once, on the machine's clock, and checks it as above for the
+// seconds the clock showed meanwhile.
 template <typename Run, typename Expected>
 void expectsecond(const std::string &what, std::int64_t length, Run run, Expected expected)
 {
-	for (int tries = 0; tries < 10; ++tries) {
-		std::time_t before = std::time(nullptr);
-		Result r = run();
-		if (std::time(nullptr) != before)
-			continue;
-		EXPECT_EQ(r.out, expected(drawnoffset(static_cast<std::uint16_t>(before), length))) << what;
-		EXPECT_EQ(r.status, 0) << what;
-		EXPECT_EQ(r.err, "") << what;
-		return;
-	}
-	ADD_FAILURE() << what << ": the clock never held still for a run";
+	std::time_t before = std::time(nullptr);
+	Result r = run();
+	expectseeded(r, what, before, std::time(nullptr), length, expected);
 }

@@ -29,7 +29,8 @@ struct File {
 	}
 };
 
-File memfile(std::string_view bytes)
+// A File holding bytes, written to the temporary folder and opened.
+File diskfile(std::string_view bytes)
 {
 	static int count;
 	// Named for the test, which may run beside the others.
@@ -53,7 +54,7 @@ std::string pick(int fd, std::int64_t offset)
 
 std::string pick(std::string_view file, std::int64_t offset)
 {
-	File f = memfile(file);
+	File f = diskfile(file);
 	return pick(f.fd, offset);
 }
 
@@ -147,7 +148,7 @@ TEST(Entry, SmallFilesFollowTheRing)
 					++h;
 				}
 			}
-			File f = memfile(file);
+			File f = diskfile(file);
 			for (std::size_t o = 0; o < length; ++o)
 				ASSERT_EQ(pick(f.fd, static_cast<std::int64_t>(o)),
 				          ringentry(file, o))
@@ -202,7 +203,7 @@ TEST(Entry, ZeroBytesEndTheWindowsText)
 TEST(Entry, BytesAboveSevenBitsAreText)
 {
 	const std::string file = "#price \xc2\xa3" "5\n#\xc3\x80 la carte\n#\xc2\xa3\xc3\x80\n";
-	File f = memfile(file);
+	File f = diskfile(file);
 	for (std::size_t o = 0; o < file.size(); ++o)
 		EXPECT_EQ(pick(f.fd, static_cast<std::int64_t>(o)), ringentry(file, o)) << "at " << o;
 	EXPECT_EQ(pick(f.fd, 0), "price \xc2\xa3" "5\n");
@@ -239,7 +240,7 @@ TEST(Entry, CutNamesItsHashAndIgnoresStaleBytes)
 		{"", 0, "", -1},
 	};
 	for (auto c : cases) {
-		File f = memfile(c.file);
+		File f = diskfile(c.file);
 		window buffer;
 		buffer.fill('#');
 		ASSERT_GE(fillwindow({readhandle, &f.fd}, c.offset, buffer), 0);
@@ -275,7 +276,7 @@ TEST(Entry, OffsetsPastFourGiB)
 {
 	constexpr std::int64_t length = (std::int64_t{5} << 30) + 100;
 	constexpr std::int64_t high = (std::int64_t{4} << 30) + 1000;
-	File f = memfile("head#one#");
+	File f = diskfile("head#one#");
 	closefile(f.fd);
 	std::filesystem::resize_file(f.path, static_cast<std::uintmax_t>(length));
 	{

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "clockrun.h"
 #include "oracle.h"
 
 // All the bytes of file, or none where it cannot be read.
@@ -41,18 +42,23 @@ inline std::string entries(std::size_t size)
 }
 
 // Makes datafile a sparse file of zero bytes, length long, with an entry
-// "E<offset><text>" planted wherever a run of the next minutes lands.
+// "E<offset><text>" planted wherever a run of the next minutes, or one
+// at a second of setseconds, lands.
 inline void plantsparse(const std::filesystem::path &datafile, std::int64_t length,
                         std::string_view text = "")
 {
 	spit(datafile, "");
 	std::filesystem::resize_file(datafile, static_cast<std::uintmax_t>(length));
 	std::fstream f(datafile, std::ios::binary | std::ios::in | std::ios::out);
-	std::time_t now = std::time(nullptr);
-	for (std::time_t t = now - 5; t < now + 120; ++t) {
-		std::int64_t offset = drawnoffset(static_cast<std::uint16_t>(t), length);
+	auto plant = [&](std::int64_t second) {
+		std::int64_t offset = drawnoffset(static_cast<std::uint16_t>(second), length);
 		std::string entry = std::string("#E").append(std::to_string(offset)).append(text) + "#";
 		f.seekp(offset);
 		f.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-	}
+	};
+	std::time_t now = std::time(nullptr);
+	for (std::time_t t = now - 5; t < now + 120; ++t)
+		plant(t);
+	for (std::int64_t second : setseconds)
+		plant(second);
 }

@@ -16,7 +16,11 @@ backticks:
   in backticks in its second cell (an option alone is none) one that
   the step runs, word for word, not the start or end of a longer word
   (in its own lines or in a function of the script that it calls).
-  Every step of `.ci/run` has its row.
+  Every step of `.ci/run` has its row;
+- names (its section "Names"): in a sample of the tree, each identifier
+  of the core's sources, macros and the library's names aside, is
+  lower-case words and digits, and each type that check/ declares is a
+  capital, then lower-case words and digits.
 
 Each failure names HACKING.md's line and what it claims.
 
@@ -216,6 +220,81 @@ def checksteps(hacking, script):
         check(name in listed, f"HACKING.md does not list the step \"{name}\" of .ci/run")
 
 
+# The naming rule that HACKING.md gives, on a sample of the tree: the
+# files a row holds (patterns as for HACKING.md's files), what it looks
+# at, the pattern every name must match, and what the rule says.
+lowerwords = r"[a-z][a-z0-9]*"
+capitalised = r"[A-Z][a-z0-9]*"
+namerules = [
+    (["src/entry.*", "src/offset.*", "src/main.cpp"], "identifiers", lowerwords,
+     "short lower-case words, without underscores"),
+    (["check/*.h", "check/*.cpp"], "types", capitalised, "a capital, then lower-case words"),
+]
+
+# C++'s own words that hold an underscore.
+keywords = {"static_cast", "reinterpret_cast", "const_cast", "dynamic_cast", "static_assert",
+            "thread_local", "char8_t", "char16_t", "char32_t"}
+
+
+def code(text):
+    """C++ text without its comments, literals and preprocessor lines."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', " ", text)
+    return re.sub(r"^\s*#.*$", " ", text, flags=re.M)
+
+
+def identifiers(text):
+    """The identifiers of C++ text that it may choose itself: none of the
+    library's (after std::, or members after . and ->) or the language's."""
+    text = re.sub(r"\bstd(?:::\w+)+", " ", code(text))
+    text = re.sub(r"(?:\.|->)\s*\w+", " ", text)
+    return [n for n in re.findall(r"\b[A-Za-z_]\w*", text) if n not in keywords]
+
+
+def types(text):
+    """The types that C++ text declares: structs, enums, classes, aliases."""
+    text = code(text)
+    return (re.findall(r"\b(?:struct|class|enum(?:\s+class)?)\s+(\w+)\s*(?:\{|:[^:]|$)", text, re.M) +
+            re.findall(r"\busing\s+(\w+)\s*=", text))
+
+
+looks = {"identifiers": identifiers, "types": types}
+
+# The naming rule on small sources: what is looked at, the text, the
+# names that break the rule of lower-case words or of capitals.
+namecases = [
+    ("identifiers", "long numread = file.read(file.from, 0, room);", lowerwords, []),
+    ("identifiers", "int num_read = static_cast<int>(n);", lowerwords, ["num_read"]),
+    ("identifiers", "std::int64_t numRead = std::string_view::npos;", lowerwords, ["numRead"]),
+    ("identifiers", "#define ADAGIFER_DOS 1\nint x; // Not_This", lowerwords, []),
+    ("identifiers", 'writeout("Can\'t_Open"); text.remove_prefix(1);', lowerwords, []),
+    ("types", "struct Counts {\n\tstruct stat file;", capitalised, []),
+    ("types", "struct seedrun {\nusing held = int;\nenum class Mode : int {", capitalised,
+     ["seedrun", "held"]),
+]
+
+
+def breaking(look, text, pattern):
+    """The names of text, as look finds them, that pattern does not match."""
+    return [n for n in looks[look](text) if not re.fullmatch(pattern, n)]
+
+
+def checknamecases():
+    """The naming rule holds on its table of cases."""
+    for look, text, pattern, broken in namecases:
+        check(breaking(look, text, pattern) == broken,
+              f"the naming rule finds {breaking(look, text, pattern)}, not {broken}, in: {text}")
+
+
+def checknames(root, paths):
+    """The tree's sample keeps the naming rule."""
+    for patterns, look, pattern, rule in namerules:
+        for p in sorted({p for token in patterns for p in found(paths, token)}):
+            with open(os.path.join(root, p), encoding="utf-8") as f:
+                broken = sorted(set(breaking(look, f.read(), pattern)))
+            check(not broken, f"{p}: {look} not {rule}: {', '.join(broken)}")
+
+
 def main():
     root = sys.argv[1]
     with open(os.path.join(root, "HACKING.md"), encoding="utf-8") as f:
@@ -228,6 +307,8 @@ def main():
     checkfiles(paths, hacking)
     checkfunctions(root, paths, hacking)
     checksteps(hacking, script)
+    checknamecases()
+    checknames(root, paths)
     finish("hacking_test")
 
 

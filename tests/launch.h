@@ -4,6 +4,8 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +115,38 @@ inline std::vector<char *> argvof(std::vector<std::string> &words)
 	argv.push_back(nullptr);
 	return argv;
 }
+
+#ifdef STRACE
+// The words that start a program under strace with its clock at second:
+// the time system call the run makes returns it and stores it, as the
+// kernel would, and strace writes nothing of its own.
+inline std::vector<std::string> clockset(std::int64_t second)
+{
+	// strace writes the stored time byte by byte, as memory holds it.
+	long seconds = static_cast<long>(second);
+	unsigned char stored[sizeof seconds];
+	std::memcpy(stored, &seconds, sizeof seconds);
+	std::string hex;
+	for (unsigned char b : stored) {
+		char digits[3];
+		std::snprintf(digits, sizeof digits, "%02x", b);
+		hex += digits;
+	}
+	return {STRACE, "-qq", "-o", "/dev/null", "-e", "trace=time", "-e",
+	        "inject=time:retval=" + std::to_string(static_cast<unsigned long>(seconds)) +
+	                ":poke_exit=@arg1=" + hex};
+}
+#endif
+
+// Where the program's clock is the time system call, strace sets it for
+// the runs of a test, which then know their seed. Under an emulator it
+// would trace the emulator, and a sanitized program's leak check cannot
+// run under a tracer: those runs, and those started under another
+// argv[0], which strace cannot give, read the machine's clock, and may
+// print the entry of any second they span.
+#if defined(STRACE) && defined(SYS_time) && !defined(ADAGIFER_EMULATOR) && !defined(ADAGIFER_SANITIZED)
+#define CLOCKSET
+#endif
 
 // A temporary tree root/a%s%n b.x/bin.d/adagifer, with a copy of the
 // built program: dots, a space and printf directives in its folders.
@@ -220,10 +255,24 @@ protected:
 	}
 
 	// Checks that the run prints expected(offset) for its second's offset
-	// in a file of length bytes.
+	// in a file of length bytes: at seconds the test sets the run's clock
+	// to, or once on the machine's clock where none can be set (see
+	// clockset).
 	void expectentry(const Launch &l, std::int64_t length,
 	                 const std::function<std::string(std::int64_t)> &expected)
 	{
+#ifdef CLOCKSET
+		if (l.argv0.empty()) {
+			for (std::int64_t second : setseconds) {
+				Launch clocked = l;
+				std::vector<std::string> words = clockset(second);
+				clocked.through.insert(clocked.through.begin(), words.begin(), words.end());
+				expectseeded(run(clocked), l.program + " at " + std::to_string(second), second,
+				             second, length, expected);
+			}
+			return;
+		}
+#endif
 		expectsecond(l.program, length, [&] { return run(l); }, expected);
 	}
 

@@ -1,30 +1,46 @@
 // SPDX-License-Identifier: ISC
-// The generator and the offset draw against values worked out by hand
-// from the rule: state = state * 22695477 + 1 (mod 2^32), a draw its bits
-// 16 to 30, two draws modulo 32767 the digits of a number in base 32767.
+// The generator and the offset draw against values worked out apart from
+// the code: seeds 0 and 1 by hand from the rule, the rest by a throwaway
+// Python loop over the same rule, pasted here as numbers. The rule: state
+// = state * 22695477 + 1 (mod 2^32) from state = seed, a draw the state's
+// bits 16 to 30, the value (first % 32767) * 32767 + second % 32767, the
+// offset the value modulo the file's length.
 #include "offset.h"
 
 #include <gtest/gtest.h>
 
+#include "oracle.h"
+
 namespace {
 
-// Seeds and their two draws, among them draws of 32767.
+// The lengths the table gives offsets for: 32767 shows the second digit
+// alone, and the last lies past 2^31, where only the value is left.
+constexpr std::int64_t lengths[] = {1000, 4096, 32767, (std::int64_t{1} << 31) + 7};
+
+// The largest value of all the seeds, 10503's, just below the reach.
+constexpr std::int64_t largest = 1073672548;
+
+// Seeds, their two draws, the value and its offsets in files of lengths.
+// 3501 and 7002 draw 32767 first, 33429 and 57284 second: it counts as 0.
 const struct {
 	std::uint16_t seed;
 	int first, second;
-} knowndraws[] = {
-	{0, 0, 346},
-	{1, 346, 130},
-	{2, 692, 32682},
-	{65535, 19674, 22826},
-	{3501, 32767, 31751},
-	{33429, 9542, 32767},
-	{10503, 32766, 29026},
+	std::int64_t value, offsets[std::size(lengths)];
+} known[] = {
+	{0, 0, 346, 346, {346, 346, 346, 346}},
+	{1, 346, 130, 11337512, {512, 3880, 130, 11337512}},
+	{2, 692, 32682, 22707446, {446, 3318, 32682, 22707446}},
+	{3501, 32767, 31751, 31751, {751, 3079, 31751, 31751}},
+	{7002, 32767, 30389, 30389, {389, 1717, 30389, 30389}},
+	{33429, 9542, 32767, 312662714, {714, 2746, 0, 312662714}},
+	{57284, 13124, 32767, 430034108, {108, 3260, 0, 430034108}},
+	{10503, 32766, 29026, 1073672548, {548, 356, 29026, 1073672548}},
+	{65535, 19674, 22826, 644680784, {784, 3152, 22826, 644680784}},
 };
 
 TEST(Generator, KnownDraws)
 {
-	for (auto k : knowndraws) {
+	for (const auto &k : known) {
 		seed(k.seed);
 		EXPECT_EQ(draw(), k.first) << "seed " << k.seed;
 		EXPECT_EQ(draw(), k.second) << "seed " << k.seed;
@@ -36,54 +52,38 @@ TEST(Generator, KnownDraws)
 	EXPECT_EQ(draw(), 0);
 }
 
-TEST(Offset, IsTheTwoDigitValueModuloTheLength)
+TEST(Offset, IsTheValueModuloTheLength)
 {
-	const std::int64_t seed1 = 346LL * 32767 + 130;
-	const std::int64_t past4g = (1LL << 32) + 5;
-	struct {
-		std::uint16_t seed;
-		std::int64_t length, offset;
-	} cases[] = {
-		{0, 1, 0},
-		{0, 346, 0},
-		{0, 347, 346},
-		{0, past4g, 346},
-		{1, 1000, seed1 % 1000},
-		{1, seed1, 0},
-		{1, seed1 + 1, seed1},
-		{1, past4g, seed1},
-		{1, 5LL << 30, seed1},
-		{1, 0, 0},
-		{65535, reach + 1, 19674LL * 32767 + 22826},
-		{65535, 4096, (19674LL * 32767 + 22826) % 4096},
-		// A draw of 32767 is the digit 0.
-		{3501, past4g, 31751},
-		{3501, 31751, 0},
-		{33429, past4g, 9542LL * 32767},
-		// The largest value any seed makes, below the reach.
-		{10503, reach, 32766LL * 32767 + 29026},
-		{10503, INT64_MAX, 32766LL * 32767 + 29026},
-	};
-	for (auto c : cases) {
-		seed(c.seed);
-		EXPECT_EQ(drawoffset(c.length), c.offset)
-			<< "seed " << c.seed << ", length " << c.length;
+	for (const auto &k : known) {
+		for (std::size_t i = 0; i < std::size(lengths); ++i) {
+			seed(k.seed);
+			EXPECT_EQ(drawoffset(lengths[i]), k.offsets[i])
+				<< "seed " << k.seed << ", length " << lengths[i];
+		}
+		// At the value's own length and past it, and in no file at all.
+		const std::int64_t around[][2] = {
+			{k.value, 0},       {k.value + 1, k.value}, {reach + 1, k.value},
+			{(std::int64_t{1} << 32) + 5, k.value}, {INT64_MAX, k.value}, {1, 0}, {0, 0},
+		};
+		for (const auto &[length, offset] : around) {
+			seed(k.seed);
+			EXPECT_EQ(drawoffset(length), offset) << "seed " << k.seed << ", length " << length;
+		}
 	}
 }
 
-// Over every seed the two draws are the digits, a draw of 32767 counting
-// as 0, and the value never passes the reach.
-TEST(Offset, EverySeedGivesItsDigitsWithinTheReach)
+// Every seed draws the offset that oracle.h works out from the rule, and
+// none passes the largest value, which lies within the reach.
+TEST(Offset, EverySeedAsTheRuleSays)
 {
 	for (int s = 0; s < seeds; ++s) {
-		seed(static_cast<std::uint16_t>(s));
-		int high = draw() % 32767;
-		int low = draw() % 32767;
-		seed(static_cast<std::uint16_t>(s));
-		std::int64_t value = drawoffset(reach + 1);
-		ASSERT_EQ(value, high * 32767LL + low) << "seed " << s;
-		ASSERT_LE(value, reach) << "seed " << s;
+		auto value = static_cast<std::uint16_t>(s);
+		seed(value);
+		std::int64_t offset = drawoffset(reach + 1);
+		ASSERT_EQ(offset, drawnoffset(value, reach + 1)) << "seed " << s;
+		ASSERT_LE(offset, largest) << "seed " << s;
 	}
+	EXPECT_LE(largest, reach);
 }
 
 } // namespace

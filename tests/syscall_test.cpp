@@ -165,21 +165,9 @@ TEST_F(Syscalls, TheLastSecondsOf1969SeedAsTheyStand)
 		                               static_cast<std::int64_t>(data.size()))));
 	};
 	for (long seconds : {-4095L, -2L, -1L, 1766577600L}) {
-		// strace writes the stored time byte by byte, as memory holds it.
-		unsigned char stored[sizeof seconds];
-		std::memcpy(stored, &seconds, sizeof seconds);
-		std::string hex;
-		for (unsigned char b : stored) {
-			char digits[3];
-			std::snprintf(digits, sizeof digits, "%02x", b);
-			hex += digits;
-		}
-		std::string inject = "inject=time:retval=" +
-		                     std::to_string(static_cast<unsigned long>(seconds)) +
-		                     ":poke_exit=@arg1=" + hex;
-		Result r = run({.program = STRACE,
-		                .args = {"-qq", "-o", "/dev/null", "-e", "trace=time", "-e", inject,
-		                         (bin / "adagifer").string()}});
+		std::vector<std::string> words = clockset(seconds);
+		words.push_back((bin / "adagifer").string());
+		Result r = run({.program = words.front(), .args = {words.begin() + 1, words.end()}});
 		EXPECT_EQ(r.out, printed(seconds)) << seconds;
 		EXPECT_EQ(r.status, 0) << seconds;
 	}
@@ -190,7 +178,9 @@ TEST_F(Syscalls, TheLastSecondsOf1969SeedAsTheyStand)
 
 // A time call the kernel refuses (a filter's, or a 32-bit kernel's built
 // without it) stores nothing: the run still seeds with the second's low
-// bits, read another way, where it would take seed 0 at every run.
+// bits, read another way, where it would take seed 0 at every run. That
+// way is the C library's, through the vDSO, which no tracer sets: the run
+// reads the machine's clock.
 TEST_F(Syscalls, ARefusedTimeCallSeedsWithTheSecond)
 {
 	std::string data = collection("refused");

@@ -39,7 +39,7 @@ bool run(const char *path, execblock &block)
 	             "popal\n\t"
 	             "setc %[carry]"
 	             : [carry] "=q"(carry), [stack] "+m"(stack)
-	             : "d"(offset(path)), "b"(offset(&block))
+	             : "d"(nearpointer(path)), "b"(nearpointer(&block))
 	             : "memory", "cc");
 	return !carry;
 }
@@ -68,7 +68,7 @@ int main(int, char **)
 	for (const char *d = words[0]; *d >= '0' && *d <= '9'; ++d)
 		at = at * 10 + static_cast<std::uint32_t>(*d - '0');
 
-	regs r{0x3d01, 0, 0, offset(words[1])};
+	regs r{0x3d01, 0, 0, nearpointer(words[1])};
 	if (!dos(r))
 		return 255;
 	std::uint16_t file = r.ax;
@@ -91,7 +91,7 @@ int main(int, char **)
 	             : "memory", "cc");
 
 	static const char empty[] = {0, '\r'};
-	execblock block{0, offset(empty), segment, 0x5c, segment, 0x6c, segment};
+	execblock block{0, nearpointer(empty), segment, 0x5c, segment, 0x6c, segment};
 	if (!run(words[2], block))
 		return 255;
 	r = {0x4d00, 0, 0, 0};
