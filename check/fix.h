@@ -45,5 +45,6 @@ void release(Fixed &x);
 // changes between its first read and its last (in its contents, its
 // times or which file it is) or is standard output or error itself
 // (of which, where it is standard error, it says nothing), or the
-// scratch file or standard output cannot be written.
+// scratch file (of which it names the folder) or standard output cannot
+// be written.
 int fixfile(const char *path, bool frompercent);
