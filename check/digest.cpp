@@ -9,7 +9,8 @@
 XXH3_state_t seeded()
 {
 	static const std::uint64_t seed = randomseed();
-	XXH3_state_t state;
+	// Zeroed: its first reset reads it.
+	XXH3_state_t state{};
 	XXH3_64bits_reset_withSeed(&state, seed);
 	return state;
 }

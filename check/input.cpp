@@ -55,7 +55,7 @@ bool openinput(const char *path, Input &in)
 
 bool unchanged(const char *path, const Input &in)
 {
-	Stamp after = stamp(in.handle), named = stampat(path);
+	Stamp after = stamp(in.handle), atname = stampat(path);
 	std::string why;
 	if (after.size != in.length)
 		why = "its length changed meanwhile, from " + std::to_string(in.length) + " to " +
@@ -63,7 +63,7 @@ bool unchanged(const char *path, const Input &in)
 	else if (after != in.before)
 		why = "written to meanwhile";
 	// A name removed meanwhile names nothing else: what was read stays whole.
-	else if (named != Stamp{} && (named.volume != after.volume || named.index != after.index))
+	else if (atname != Stamp{} && (atname.volume != after.volume || atname.index != after.index))
 		why = "replaced meanwhile: its name names another file now";
 	if (why.empty())
 		return true;
