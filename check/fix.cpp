@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "count.h"
+#include "digest.h"
 #include "input.h"
 #include "platform.h"
 #include "report.h"
@@ -19,44 +20,13 @@ namespace
 // The bytes an entry may hold and still print as nothing but blank space.
 constexpr std::string_view blanks = " \t\r\n";
 
-// What one scan read of the file: the offset of each "#" and the bytes
-// between them, mixed into one number, so that two scans that read other
-// bytes tell so, though no time of the file's changed (a write through a
-// mapping of it changes none until the system writes it back).
-struct Digest {
-	std::uint64_t sum = 0;
-};
+// What a reading that reads otherwise than the first says.
+constexpr const char *bytesmoved = "its bytes changed meanwhile";
 
-// Mixes value into d.
-void mix(Digest &d, std::uint64_t value)
-{
-	d.sum = (d.sum ^ value) * 0x100000001b3;
-}
-
-// Mixes the entry that take is handed into d.
+// Mixes the entry that take is handed into d: where its "#" stands.
 void mix(Digest &d, const Entry &e)
 {
 	mix(d, static_cast<std::uint64_t>(e.hash));
-}
-
-// Mixes bytes that text is handed into d: their sum and the sum of their
-// running sums, word by word, which a byte changed or moved alters, at
-// the speed the file is read (gigabytes of zeros in a sparse file).
-void mix(Digest &d, std::string_view bytes)
-{
-	std::uint64_t sum = 0, sums = 0;
-	std::size_t i = 0;
-	for (std::uint64_t word; i + sizeof word <= bytes.size(); i += sizeof word) {
-		std::memcpy(&word, bytes.data() + i, sizeof word);
-		sum += word;
-		sums += sum;
-	}
-	for (; i < bytes.size(); ++i) {
-		sum += static_cast<unsigned char>(bytes[i]);
-		sums += sum;
-	}
-	mix(d, sum);
-	mix(d, sums);
 }
 
 // The bytes before the file's first "#", as the first reading found them.
@@ -166,7 +136,8 @@ Failure joinhead(const reader &file, const Layout &layout, const Head &head, Wri
 		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 		put(w, bytes);
 	});
-	return failed.kind == kinds && read.sum != head.read.sum ? Failure{changed, ""} : failed;
+	return failed.kind == kinds && sum(read) != sum(head.read) ? Failure{changed, bytesmoved}
+	                                                            : failed;
 }
 
 // Entries separated by "#": the bytes before the first "#" end the last
@@ -323,7 +294,7 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 {
 	x.handle = scratch();
 	if (x.handle < 0) {
-		fail(x, outputfailed, std::string("a scratch file: ") + std::strerror(errno));
+		fail(x, scratchfailed, std::strerror(errno));
 		return false;
 	}
 	Writer w;
@@ -335,14 +306,14 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 	Digest read;
 	Failure failed = frompercent ? percents(file, length, layout, w, again, read, x.notes)
 	                             : hashes(file, length, layout, head, w, again, read, x.notes);
-	if (failed.kind != kinds || again != layout || read.sum != first.sum) {
-		fail(x, failed.kind != kinds ? failed : Failure{changed, ""});
+	if (failed.kind != kinds || again != layout || sum(read) != sum(first)) {
+		fail(x, failed.kind != kinds ? failed : Failure{changed, bytesmoved});
 		return false;
 	}
 	flush(w);
 	x.length = position(w);
 	if (w.failed || !truncatescratch(x.handle, x.length)) {
-		fail(x, outputfailed, std::string("a scratch file: ") + std::strerror(errno));
+		fail(x, scratchfailed, std::strerror(errno));
 		return false;
 	}
 	return true;
@@ -428,20 +399,18 @@ void release(Fixed &x)
 
 int fixfile(const char *path, bool frompercent)
 {
-	// Where standard error is the file, a word of why would go into it.
-	if (isstream(path, 2))
+	const char *paths[] = {path};
+	if (intooutput(paths))
 		return 2;
-	if (isstream(path, 1)) {
-		say(path, 0, inputisoutput, "");
-		return 2;
-	}
 	Input in;
 	if (!openinput(path, in))
 		return 2;
 	Fixed x = fix({readhandle, &in.handle}, in.length, frompercent);
 	bool same = x.failed != kinds || unchanged(path, in);
 	closefile(in.handle);
-	if (x.failed != kinds)
+	if (x.failed == scratchfailed)
+		say(scratchfolder(), 0, x.failed, x.why);
+	else if (x.failed != kinds)
 		say(path, 0, x.failed, x.why);
 	int worst = 2;
 	if (x.failed == kinds && same) {

@@ -42,8 +42,10 @@ void release(Fixed &x);
 // file, and its notes and the fixed text's warnings to standard error:
 // 0 when the check finds nothing that counts in what it wrote and it has
 // nothing to warn of, 1 when it has, 2 when the file cannot be read,
-// changes between its first read and its last (in its contents, its
-// times or which file it is) or is standard output or error itself
+// changes between its first read and its last (in its bytes, its length
+// or time of writing, or the file its name names) or is standard output
+// or error itself
 // (of which, where it is standard error, it says nothing), or the
-// scratch file or standard output cannot be written.
+// scratch file (of which it names the folder) or standard output cannot
+// be written.
 int fixfile(const char *path, bool frompercent);

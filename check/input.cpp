@@ -1,11 +1,30 @@
 // SPDX-License-Identifier: ISC
 #include "input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform.h"
 #include "report.h"
+
+bool intooutput(std::span<const char *const> paths)
+{
+	auto is = [&](int fd) {
+		return std::any_of(paths.begin(), paths.end(),
+		                   [&](const char *path) { return isstream(path, fd); });
+	};
+	if (is(2))
+		return true;
+	bool found = false;
+	for (const char *path : paths)
+		if (isstream(path, 1)) {
+			say(path, 0, inputisoutput, "");
+			found = true;
+		}
+	return found;
+}
 
 bool openinput(const char *path, Input &in)
 {
@@ -16,6 +35,12 @@ bool openinput(const char *path, Input &in)
 			say(path, 0, notregular, "");
 		else
 			say(path, 0, cannotopen, std::strerror(errno));
+		return false;
+	}
+	if (madeup(in.handle)) {
+		closefile(in.handle);
+		say(path, 0, notregular,
+		    "the system makes it up as it is read, whatever length it states");
 		return false;
 	}
 	in.before = stamp(in.handle);
@@ -30,10 +55,18 @@ bool openinput(const char *path, Input &in)
 
 bool unchanged(const char *path, const Input &in)
 {
-	Stamp after = stamp(in.handle);
-	if (after == in.before && filesize(in.handle) == in.length)
+	Stamp after = stamp(in.handle), atname = stampat(path);
+	std::string why;
+	if (after.size != in.length)
+		why = "its length changed meanwhile, from " + std::to_string(in.length) + " to " +
+		      std::to_string(after.size) + " bytes";
+	else if (after != in.before)
+		why = "written to meanwhile";
+	// A name removed meanwhile names nothing else: what was read stays whole.
+	else if (atname != Stamp{} && (atname.volume != after.volume || atname.index != after.index))
+		why = "replaced meanwhile: its name names another file now";
+	if (why.empty())
 		return true;
-	bool same = after.volume == in.before.volume && after.index == in.before.index;
-	say(path, 0, changed, same ? "written to meanwhile" : "replaced meanwhile");
+	say(path, 0, changed, why);
 	return false;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "system.h"
 
@@ -14,11 +15,19 @@ struct Input {
 	Stamp before; // the file as it stood when opened
 };
 
+// Whether any of the files at paths is standard output or error, which
+// the run would write over while it reads them: where one is standard
+// output it says so (input-is-output) on standard error, where one is
+// standard error it says nothing, for a word would go into the file.
+bool intooutput(std::span<const char *const> paths);
+
 // Opens the data file at path: false once it has said why it cannot
-// (cannot-open, not-a-file).
+// (cannot-open, not-a-file, the latter also for a file the system makes
+// up as it is read, whose stated length says nothing of its bytes).
 bool openinput(const char *path, Input &in);
 
-// Whether the open file is still the one it was when opened, unchanged,
-// its length the one measured then: where not, says so (changed), as of
-// path.
+// Whether the open file still holds what it held when opened, as far as
+// its stamp tells, and path still names it: where not, says so (changed)
+// and what changed: its length, its time of writing, or the file its name
+// names.
 bool unchanged(const char *path, const Input &in);

@@ -50,6 +50,7 @@ const std::array<Message, kinds> messages = {{
 	{"cannot-read", error, "cannot be read", ""},
 	{"changed", error, "it changed while being read", ""},
 	{"output-failed", error, "cannot be written", ""},
+	{"scratch-failed", error, "a scratch file cannot be made or written in this folder", ""},
 	{"input-is-output", error, "input file is output file", ""},
 	{"command-line", error, "", ""},
 }};

@@ -34,6 +34,7 @@ enum Kind {
 	cannotread,
 	changed,
 	outputfailed,
+	scratchfailed,
 	inputisoutput,
 	commandline,
 	kinds

@@ -9,6 +9,7 @@
 
 #include "check.h"
 #include "fix.h"
+#include "input.h"
 #include "kinds.h"
 #include "offset.h"
 #include "report.h"
@@ -106,6 +107,10 @@ int main(int argc, char **argv)
 		errout(usage());
 		return 2;
 	}
+	// Refused before a byte is written: what is written into a file while
+	// it is read would be read back.
+	if (intooutput(files))
+		return 2;
 	int worst = 0;
 	bool several = files.size() > 1;
 	if (table && !fixing)

@@ -98,6 +98,28 @@ std::string readable(const Entry &e, bool together)
 
 } // namespace
 
+std::string pathshown(std::string_view path)
+{
+	std::string text;
+	while (!path.empty()) {
+		auto c = static_cast<unsigned char>(path[0]);
+		std::size_t n = character(path);
+		// U+0080 to U+009F are controls too, CSI among them.
+		bool control = c < 0x20 || c == 0x7f ||
+		               (n == 2 && c == 0xc2 && static_cast<unsigned char>(path[1]) < 0xa0);
+		if (n > 0 && !control) {
+			text += path.substr(0, n);
+		} else {
+			char hex[5];
+			std::snprintf(hex, sizeof hex, "\\x%02X", c);
+			text += hex;
+			n = 1;
+		}
+		path.remove_prefix(n);
+	}
+	return text;
+}
+
 std::string named(const Entry &e)
 {
 	std::string words = readable(e, true);
@@ -227,7 +249,7 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 	const Message &m = messages[kind];
 	std::string s = m.level == error ? "adagifer-check: " : "";
 	if (!file.empty()) {
-		s += file;
+		s += pathshown(file);
 		if (line > 0)
 			s.append(":").append(std::to_string(line));
 		s += ": ";
@@ -262,7 +284,7 @@ void report(std::string_view file, const Findings &f, bool toerr)
 
 void summary(std::string_view file, const Counts &c)
 {
-	std::string s(file);
+	std::string s = pathshown(file);
 	s += ": " + plural(c.length, "byte", "bytes") + ", " +
 	     plural(c.entries, "entry", "entries");
 	if (c.entries > 0)
@@ -285,12 +307,12 @@ void summary(std::string_view file, const Counts &c)
 	out(s);
 }
 
-// The file's column of a row, where there is one: its name shown as the
-// text column is, so that the row stays one line of its columns.
+// The file's column of a row, where there is one: its name as every
+// message shows it, so that the row stays one line of its columns.
 static void filecolumn(std::string_view file)
 {
 	if (!file.empty()) {
-		out(shown(file, false));
+		out(pathshown(file));
 		out("\t");
 	}
 }

@@ -33,6 +33,12 @@ void errout(std::string_view text);
 void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
          bool toerr = false, std::int64_t more = 0);
 
+// A file's name as every message, the summary and the table show it, on
+// one line and sending the terminal no control: valid UTF-8 as it is,
+// control bytes (tab, line end, CR, ESC, DEL) and bytes that are not
+// UTF-8 as \xNN.
+std::string pathshown(std::string_view path);
+
 // The entry as a message names it: its line and first words.
 std::string named(const Entry &e);
 

@@ -33,25 +33,40 @@ bool isstream(const char *path, int fd);
 // folder, which some systems refuse to open at all.
 bool notafile(const char *path);
 
-// What tells one state of an open file from another: which file it is,
-// its length and when its contents and its status last changed, to the
-// nanosecond where the system keeps them. Any write to the file, or its
-// replacement under the same name and handle, makes another.
+// What tells one state of a file's bytes from another: which file it is,
+// its length and when its contents last changed, to the nanosecond where
+// the system keeps it. Any write to the file makes another; a change of
+// its status alone (its mode, owner, links, times of reading or of
+// status, blocks) does not.
 struct Stamp {
 	std::uint64_t volume = 0, index = 0; // the file's identity
 	std::int64_t size = 0;
 	std::int64_t modified = 0; // its contents' last change
-	std::int64_t noted = 0;    // its status's last change, where the system keeps one
 	bool operator==(const Stamp &) const = default;
 };
 
 // The open file's stamp: all zero when the system cannot give it.
 Stamp stamp(int handle);
 
-// A new file for reading and writing, bytes unchanged, in the system's
-// or the user's folder for temporary files, removed once it is closed or
-// the process ends: its handle, which closefile closes, or -1 when there
-// is none, with errno saying why.
+// The stamp of the file that path names now: all zero when there is none.
+Stamp stampat(const char *path);
+
+// Whether the open file is one the system makes up as it is read (its
+// own state, in /proc or /sys), whose stated length says nothing of what
+// it reads as.
+bool madeup(int handle);
+
+// A number drawn from the system's source of randomness, which no other
+// process can tell; 0 where it gives none.
+std::uint64_t randomseed();
+
+// The system's or the user's folder for temporary files, where the
+// scratch file goes, as a message names it.
+std::string scratchfolder();
+
+// A new file for reading and writing, bytes unchanged, in scratchfolder,
+// nameless or removed once it is closed or the process ends: its handle,
+// which closefile closes, or -1 when there is none, with errno saying why.
 int scratchfile();
 
 // Writes all of text to the scratch file at its position, its bytes

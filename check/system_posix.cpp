@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include "platform.h"
@@ -60,26 +64,75 @@ static std::int64_t nanoseconds(const timespec &t)
 	return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// The stamp of the file s describes.
+static Stamp stampof(const struct stat &s)
+{
+	return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),
+	        static_cast<std::int64_t>(s.st_size), nanoseconds(s.st_mtim)};
+}
+
 Stamp stamp(int handle)
 {
 	struct stat s;
-	if (fstat(handle, &s) != 0)
-		return {};
-	return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),
-	        static_cast<std::int64_t>(s.st_size), nanoseconds(s.st_mtim), nanoseconds(s.st_ctim)};
+	return fstat(handle, &s) == 0 ? stampof(s) : Stamp{};
+}
+
+Stamp stampat(const char *path)
+{
+	struct stat s;
+	return stat(path, &s) == 0 ? stampof(s) : Stamp{};
+}
+
+bool madeup(int handle)
+{
+#ifdef __linux__
+	// The file systems of the kernel's own state, by their magic numbers.
+	constexpr long proc = 0x9fa0, sysfs = 0x62656572, debugfs = 0x64626720,
+	               securityfs = 0x73636673, tracefs = 0x74726163, configfs = 0x62656570;
+	struct statfs fs;
+	if (fstatfs(handle, &fs) != 0)
+		return false;
+	long type = static_cast<long>(fs.f_type);
+	return type == proc || type == sysfs || type == debugfs || type == securityfs ||
+	       type == tracefs || type == configfs;
+#else
+	(void)handle;
+	return false;
+#endif
+}
+
+std::uint64_t randomseed()
+{
+	std::uint64_t seed = 0;
+	if (getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed))
+		return 0;
+	return seed;
+}
+
+std::string scratchfolder()
+{
+	// TMPDIR names the user's folder for temporary files, /tmp where unset.
+	const char *folder = std::getenv("TMPDIR");
+	return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 int scratchfile()
 {
-	// TMPDIR names the user's folder for temporary files, /tmp where unset.
-	const char *folder = std::getenv("TMPDIR");
-	std::string name = folder != nullptr && *folder != '\0' ? folder : "/tmp";
-	name += "/adagifer-check.XXXXXX";
-	int fd = mkstemp(name.data());
+	std::string folder = scratchfolder();
+#ifdef O_TMPFILE
+	// A file without a name, which nothing can leave behind.
+	int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+	// Else the folder's file system, or the system, makes none.
+	if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL &&
+	                errno != ENOENT))
+		return fd;
+#endif
+	std::string name = folder + "/adagifer-check.XXXXXX";
+	int named = mkstemp(name.data());
 	// Unnamed at once: the file goes when it is closed or the process ends.
-	if (fd >= 0)
+	if (named >= 0)
 		unlink(name.c_str());
-	return fd;
+	return named;
 }
 
 bool writescratch(int handle, std::string_view text)

@@ -13,6 +13,8 @@
 #include <span>
 #include <windows.h>
 
+#include <bcrypt.h>
+
 namespace
 {
 
@@ -131,37 +133,94 @@ bool notafile(const char *path)
 	return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-Stamp stamp(int handle)
+namespace
 {
-	// The volume and the index there name the file; the last-write time
-	// counts in hundreds of nanoseconds. The system keeps no time of a
-	// change of status apart from it.
-	BY_HANDLE_FILE_INFORMATION info;
-	if (!GetFileInformationByHandle(systemhandle(handle), &info))
-		return {};
+
+// The stamp of the file info describes: the volume and the index there
+// name it; the last-write time counts in hundreds of nanoseconds.
+Stamp stampof(const BY_HANDLE_FILE_INFORMATION &info)
+{
 	auto wide = [](DWORD high, DWORD low) {
 		return (static_cast<std::uint64_t>(high) << 32) | low;
 	};
 	return {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
 	        static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow)),
 	        static_cast<std::int64_t>(
-	                wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
-	        0};
+	                wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+}
+
+} // namespace
+
+Stamp stamp(int handle)
+{
+	BY_HANDLE_FILE_INFORMATION info;
+	if (!GetFileInformationByHandle(systemhandle(handle), &info))
+		return {};
+	return stampof(info);
+}
+
+Stamp stampat(const char *path)
+{
+	std::wstring name = widened(path);
+	if (name.empty())
+		return {};
+	// Opened only to be asked its identity, shared with every writer.
+	HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+	                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (h == INVALID_HANDLE_VALUE)
+		return {};
+	BY_HANDLE_FILE_INFORMATION info;
+	Stamp s = GetFileInformationByHandle(h, &info) ? stampof(info) : Stamp{};
+	CloseHandle(h);
+	return s;
+}
+
+bool madeup(int)
+{
+	// No file system of Windows' makes up a file's bytes as it is read.
+	return false;
+}
+
+std::uint64_t randomseed()
+{
+	std::uint64_t seed = 0;
+	if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
+	                                    BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+		return 0;
+	return seed;
+}
+
+// The user's folder for temporary files, from TMP or TEMP, with the
+// separator it ends in: empty where there is none. The C runtime's
+// tmpfile writes in the drive's root folder, which users may not write in.
+static std::wstring tempfolder()
+{
+	DWORD size = GetTempPathW(0, nullptr);
+	std::wstring folder(size, L'\0');
+	DWORD length = size == 0 ? 0 : GetTempPathW(size, folder.data());
+	if (length == 0 || length >= size)
+		return L"";
+	folder.resize(length);
+	return folder;
+}
+
+std::string scratchfolder()
+{
+	std::wstring folder = tempfolder();
+	// Named without the separator it ends in, as the user set it.
+	if (folder.size() > 1 && folder.back() == L'\\')
+		folder.pop_back();
+	return narrowed(folder.c_str());
 }
 
 int scratchfile()
 {
-	// The user's folder for temporary files, from TMP or TEMP: the C
-	// runtime's tmpfile writes in the drive's root folder, which users
-	// may not write in.
-	DWORD size = GetTempPathW(0, nullptr);
-	std::wstring folder(size, L'\0');
-	DWORD length = size == 0 ? 0 : GetTempPathW(size, folder.data());
-	if (length == 0 || length >= size) {
+	std::wstring folder = tempfolder();
+	if (folder.empty()) {
 		errno = ENOENT;
 		return -1;
 	}
-	folder.resize(length);
 	static unsigned made = 0;
 	for (int tries = 0; tries < 100; ++tries) {
 		std::wstring name = folder + L"adagifer-check." + std::to_wstring(GetCurrentProcessId()) +

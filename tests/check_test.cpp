@@ -380,13 +380,13 @@ TEST_F(Check, TablesOfSeveralFiles)
 	EXPECT_EQ(both.out, expected);
 	EXPECT_TRUE(one.out.starts_with("hash\t"));
 	// A name holding a tab, a line end and a byte that is no UTF-8 is
-	// shown as the text column is: each row stays one line of 7 columns.
+	// shown as every message shows it: each row stays one line of 7 columns.
 	std::string odd = write("t\tn\n\xff.DAT", "#A\n#B\n");
 	Result named = check({"--table", odd, a});
 	std::istringstream rows(named.out);
 	for (std::string row; std::getline(rows, row);)
 		EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 6) << row;
-	std::string shown = (bin / "t n \\xFF.DAT").string();
+	std::string shown = (bin / "t\\x09n\\x0A\\xFF.DAT").string();
 	EXPECT_NE(named.out.find("\n" + shown + "\t0\t2\t"), std::string::npos) << named.out;
 }
 
@@ -434,7 +434,8 @@ TEST_F(Check, FilesThatChangeOrLie)
 
 TEST_F(Check, FilesThatReadShortOfTheirLength)
 {
-	// A stated length that reading never reaches.
+	// A stated length that reading never reaches: a file the system
+	// makes up as it is read, no data file.
 	for (const char *sysfs : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state"}) {
 		if (!fs::exists(sysfs))
 			continue;
@@ -442,9 +443,9 @@ TEST_F(Check, FilesThatReadShortOfTheirLength)
 		                                      std::vector<std::string>{"--fix", sysfs}}) {
 			Result r = check(args);
 			EXPECT_EQ(r.status, 2) << sysfs;
-			EXPECT_TRUE(r.err.starts_with("adagifer-check: " + std::string(sysfs) +
-			                              ": changed: it changed while being read"))
-				<< r.err;
+			EXPECT_EQ(r.err, "adagifer-check: " + std::string(sysfs) +
+			                         ": not-a-file: not a regular file: the system makes it up "
+			                         "as it is read, whatever length it states\n");
 			EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
 			EXPECT_EQ(r.out, "");
 		}
@@ -749,44 +750,109 @@ TEST_F(Check, FixKeepsItsScratchFileInTmpdir)
 	         .env = {"TMPDIR=" + (tmp / "missing").string()}});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.status, 2);
-	EXPECT_NE(r.err.find("scratch file"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err, "adagifer-check: " + (tmp / "missing").string() +
+	                         ": scratch-failed: a scratch file cannot be made or written in this "
+	                         "folder: No such file or directory\n");
 }
 
-TEST_F(Check, FixNeverWritesOverItsInput)
+// No mode writes its output or its errors into a file it reads, however
+// the file was opened as standard output or error, and whichever of its
+// names opened it: each ends with 2, the file as it stood, and says why
+// on standard error where that is not the file.
+TEST_F(Check, NoModeWritesOverItsInput)
 {
 	// Outside the tree whose every change the runs report.
-	std::string path = (capture / "q.DAT").string();
+	std::string path = (capture / "q.DAT").string(), link = (capture / "link.DAT").string();
+	std::string symlink = (capture / "symlink.DAT").string(), other = (capture / "other.DAT").string();
 	// Its start joins its last entry, which --fix notes on standard error.
-	spit(path, "C\n#A\n#B\n");
-	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = {"--fix", path}});
-	std::vector<char *> argv = argvof(words);
-	// The file as standard output, then as standard error, where no word
-	// of the refusal may go either.
-	for (int stream : {1, 2})
-		for (int flags : {O_WRONLY | O_APPEND, O_WRONLY, O_RDWR}) {
-			pid_t pid = fork();
-			if (pid == 0) {
-				int fd = open(path.c_str(), flags);
-				dup2(fd, stream);
-				int null = open("/dev/null", O_WRONLY);
-				dup2(null, 3 - stream);
-				execv(argv[0], argv.data());
-				_exit(127);
+	const std::string data = "C\n#A\n#B\n";
+	spit(path, data);
+	spit(other, "#D\n");
+	fs::create_hard_link(path, link);
+	fs::create_symlink(path, symlink);
+	struct Redirection {
+		const char *shell; // as a shell writes it
+		int stream, flags;
+	} redirections[] = {
+	        {">", 1, O_WRONLY | O_TRUNC}, {">>", 1, O_WRONLY | O_APPEND}, {"1<>", 1, O_RDWR},
+	        {"2>", 2, O_WRONLY | O_TRUNC}, {"2>>", 2, O_WRONLY | O_APPEND}, {"2<>", 2, O_RDWR},
+	};
+	const std::vector<std::string> modes[] = {{}, {"--table"}, {"--quiet"}, {"--fix"},
+	                                          {"--table", other}, {other}};
+	std::string err = (capture / "err").string();
+	for (const std::vector<std::string> &mode : modes)
+		for (const Redirection &r : redirections)
+			for (const std::string &name : {path, link, symlink}) {
+				spit(path, data);
+				std::vector<std::string> args = mode;
+				args.push_back(path);
+				std::vector<std::string> words =
+				        startwords({.program = ADAGIFER_CHECK, .args = args});
+				std::vector<char *> argv = argvof(words);
+				pid_t pid = fork();
+				if (pid == 0) {
+					int fd = open(name.c_str(), r.flags);
+					dup2(fd, r.stream);
+					int rest = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+					dup2(rest, 3 - r.stream);
+					execv(argv[0], argv.data());
+					_exit(127);
+				}
+				int status = 0;
+				waitpid(pid, &status, 0);
+				std::string what = mode.empty() ? "" : mode[0];
+				what += std::string(" ") + r.shell + " " + name;
+				EXPECT_EQ(WEXITSTATUS(status), 2) << what;
+				EXPECT_EQ(slurp(path), (r.flags & O_TRUNC) != 0 ? "" : data) << what;
+				EXPECT_EQ(slurp(err), r.stream == 1 ? "adagifer-check: " + path +
+				                                              ": input-is-output: input file is "
+				                                              "output file\n"
+				                                    : "")
+				        << what;
 			}
-			int status = 0;
-			waitpid(pid, &status, 0);
-			EXPECT_EQ(WEXITSTATUS(status), 2) << stream << " " << flags;
-			EXPECT_EQ(slurp(path), "C\n#A\n#B\n") << stream << " " << flags;
-		}
+	spit(path, data);
 	Result r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
-	                .outfile = (capture / "other.DAT").string()});
+	                .outfile = other});
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(slurp(capture / "other.DAT"), "#A\n#B\nC\n");
+	EXPECT_EQ(slurp(other), "#A\n#B\nC\n");
 	// As a shell's ">" leaves it: emptied before the run starts.
 	r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .output = Output::file,
 	         .outfile = path});
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, "adagifer-check: " + path + ": input-is-output: input file is output file\n");
+}
+
+// A file's name is shown alike in the summary, the warnings, the errors
+// and the table: on one line, with no byte that a terminal takes for a
+// control, and a name of plain UTF-8 as it is.
+TEST_F(Check, NamesAreShownOnOneLine)
+{
+	struct Name {
+		std::string file, shown;
+	} names[] = {
+	        {"line\nend.DAT", "line\\x0Aend.DAT"},
+	        {"tab\there.DAT", "tab\\x09here.DAT"},
+	        {"esc\x1b[31m.DAT", "esc\\x1B[31m.DAT"},
+	        {"cr\rhere.DAT", "cr\\x0Dhere.DAT"},
+	        {"csi\xc2\x9b.DAT", "csi\\xC2\\x9B.DAT"},
+	        {"latin\xe9.DAT", "latin\\xE9.DAT"},
+	        {"proverbs-\xc3\xa9.DAT", "proverbs-\xc3\xa9.DAT"},
+	};
+	for (const Name &n : names) {
+		// A warning of its own: no line end after the last entry.
+		write(n.file, "#A\n#B");
+		Result r = check({n.file});
+		EXPECT_TRUE(r.out.starts_with(n.shown + ": 5 bytes, 2 entries")) << r.out;
+		EXPECT_NE(r.out.find("\n" + n.shown + ":2: no-line-end: "), std::string::npos) << r.out;
+		r = check({"--table", n.file, n.file});
+		EXPECT_TRUE(r.out.find("\n" + n.shown + "\t0\t") != std::string::npos) << r.out;
+		r = check({n.file + ".missing"});
+		EXPECT_TRUE(r.err.starts_with("adagifer-check: " + n.shown + ".missing: cannot-open: "))
+		        << r.err;
+		for (const std::string *text : {&r.out, &r.err})
+			EXPECT_EQ(std::count(text->begin(), text->end(), '\n'),
+			          std::count(n.shown.begin(), n.shown.end(), '\n') + (text == &r.err ? 1 : 0));
+	}
 }
 
 TEST_F(Check, FixFromPercent)

@@ -3,6 +3,9 @@
 // the file, and what the check finds in what it wrote.
 #include <algorithm>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <random>
 #include <set>
 #include <string>
@@ -292,6 +295,94 @@ TEST_F(Fix, AFileChangedWithoutItsTimes)
 			ASSERT_EQ(readat(x.handle, 0, written), x.length);
 			EXPECT_TRUE(meant.contains(written)) << one.size() << " " << n;
 		}
+	}
+}
+
+
+// A capital letter moved 64 bytes on between the two readings (bytes 7
+// and 71 of the entry's text): the same bytes, the same sums of words and
+// of their running sums, and a change all the same.
+TEST_F(Fix, ACapitalMovedOnBetweenReadings)
+{
+	std::string one(100, 'q'), other = one;
+	one[7] = 'Q';
+	other[71] = 'Q';
+	one = "#" + one + "\n";
+	other = "#" + other + "\n";
+	Switching s{{one}, {other}, 2};
+	release(x);
+	x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
+	EXPECT_EQ(x.failed, changed);
+	EXPECT_EQ(x.why, "its bytes changed meanwhile");
+}
+
+// A reader of the open file that, after its n-th read, does to the file
+// what act does.
+struct Acting {
+	int handle;
+	std::function<void()> act;
+	int n, reads = 0;
+};
+
+long acting(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &a = *static_cast<Acting *>(from);
+	long got = readat(a.handle, offset, into);
+	if (++a.reads == a.n)
+		a.act();
+	return got;
+}
+
+// Between the two readings, what changes only the file's status (its
+// mode, owner, links, time of reading) leaves --fix's reading
+// whole; a write, a new length, and another file renamed over its name
+// are told apart, each by name.
+TEST_F(Fix, OnlyWhatTheBytesCouldDifferByIsAChange)
+{
+	std::string path = (dir / "data").string(), data = "#a\n#b\n";
+	auto touch = [&](bool access) {
+		timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+		times[access ? 0 : 1] = {123456789, 5};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	};
+	struct Case {
+		const char *what;
+		std::function<void()> act;
+		std::string said; // what unchanged says, empty for nothing
+	} cases[] = {
+	        {"chmod", [&] { ASSERT_EQ(chmod(path.c_str(), 0600), 0); }, ""},
+	        {"chown", [&] { ASSERT_EQ(chown(path.c_str(), getuid(), getgid()), 0); }, ""},
+	        {"ln", [&] { ASSERT_EQ(link(path.c_str(), (path + ".link").c_str()), 0); }, ""},
+	        {"touch -a", [&] { touch(true); }, ""},
+	        {"touch -m", [&] { touch(false); }, "written to meanwhile"},
+	        {"append",
+	         [&] { std::ofstream(path, std::ios::app) << "#c\n"; },
+	         "its length changed meanwhile, from 6 to 9 bytes"},
+	        {"mv new x",
+	         [&] {
+		         spit(path + ".new", data);
+		         ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+	         },
+	         "replaced meanwhile: its name names another file now"},
+	};
+	for (const Case &c : cases) {
+		std::filesystem::remove(path + ".link");
+		spit(path, data);
+		Input in;
+		ASSERT_TRUE(openinput(path.c_str(), in));
+		Acting a{in.handle, c.act, 1};
+		release(x);
+		x = fix({acting, &a}, in.length, false, 256);
+		EXPECT_EQ(x.failed, kinds) << c.what << ": " << x.why;
+		testing::internal::CaptureStderr();
+		bool same = unchanged(path.c_str(), in);
+		std::string err = testing::internal::GetCapturedStderr();
+		closefile(in.handle);
+		EXPECT_EQ(same, c.said.empty()) << c.what;
+		EXPECT_EQ(err, c.said.empty() ? ""
+		                              : "adagifer-check: " + path + ": changed: it changed while "
+		                                                            "being read: " + c.said + "\n")
+		        << c.what;
 	}
 }
 

@@ -197,4 +197,30 @@ TEST_F(Syscalls, ARefusedTimeCallSeedsWithTheSecond)
 			[&](std::int64_t offset) { return ringentry(data, static_cast<std::size_t>(offset)); });
 }
 
+// adagifer-check --fix makes its scratch file without a name, where the
+// file system makes one so: no run, however it ends, leaves a file behind.
+TEST_F(Syscalls, TheScratchFileHasNoName)
+{
+	fs::path tmp = capture / "tmp", log = capture / "fix.strace";
+	fs::create_directory(tmp);
+	spit(bin / "q.DAT", "#A\n#B\n");
+	Result r = run({.program = STRACE,
+	                .args = {"-f", "-qq", "-e", "signal=none", "-e", "trace=%file", "-o",
+	                         log.string(), ADAGIFER_CHECK, "--fix", (bin / "q.DAT").string()},
+	                .env = {"TMPDIR=" + tmp.string()}});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "#A\n#B\n");
+	std::string calls = slurp(log), opened;
+	std::istringstream in(calls);
+	for (std::string line; std::getline(in, line);)
+		if (line.find(tmp.string()) != std::string::npos)
+			opened += line + "\n";
+	if (opened.find("O_TMPFILE") != std::string::npos && opened.find("= -1 E") != std::string::npos)
+		GTEST_SKIP() << "the file system here makes no file without a name: " << opened;
+	EXPECT_NE(opened.find("O_TMPFILE"), std::string::npos) << opened;
+	// Nothing named in the folder, so nothing to remove from it.
+	EXPECT_EQ(opened.find("unlink"), std::string::npos) << opened;
+	EXPECT_EQ(opened.find("adagifer-check."), std::string::npos) << opened;
+}
+
 } // namespace

@@ -70,9 +70,11 @@ protected:
 	}
 
 	// Runs program with standard output to a new file read back as out,
-	// or to output, a handle the test has opened, where it is given.
+	// or to output, a handle the test has opened, where it is given; and
+	// standard error likewise, as err, or to error.
 	Result run(const fs::path &program, const std::wstring &args = L"",
-	           const fs::path &cwd = {}, HANDLE output = INVALID_HANDLE_VALUE)
+	           const fs::path &cwd = {}, HANDLE output = INVALID_HANDLE_VALUE,
+	           HANDLE error = INVALID_HANDLE_VALUE)
 	{
 		SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
 		fs::path outfile = root / "out.txt", errfile = root / "err.txt";
@@ -82,8 +84,12 @@ protected:
 			                  FILE_ATTRIBUTE_NORMAL, nullptr);
 		else
 			SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-		HANDLE err = CreateFileW(errfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
-		                         FILE_ATTRIBUTE_NORMAL, nullptr);
+		HANDLE err = error;
+		if (error == INVALID_HANDLE_VALUE)
+			err = CreateFileW(errfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+			                  FILE_ATTRIBUTE_NORMAL, nullptr);
+		else
+			SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 		STARTUPINFOW si{};
 		si.cb = sizeof si;
 		si.dwFlags = STARTF_USESTDHANDLES;
@@ -104,8 +110,10 @@ protected:
 			CloseHandle(pi.hProcess);
 			CloseHandle(pi.hThread);
 		}
-		CloseHandle(err);
-		r.err = slurp(errfile);
+		if (error == INVALID_HANDLE_VALUE) {
+			CloseHandle(err);
+			r.err = slurp(errfile);
+		}
 		if (output != INVALID_HANDLE_VALUE)
 			return r;
 		CloseHandle(out);
@@ -395,28 +403,51 @@ TEST_F(WinRun, TheCheckFixesNoFileOntoItself)
 {
 	fs::path check = native(ADAGIFER_CHECK), file = root / "q.DAT";
 	fs::path link = root / L"gr\u00fc\u00dfe.DAT", other = root / "other.DAT";
+	fs::path symlink = root / "symlink.DAT";
 	const std::string data = "#one\n#two";
 	spit(file, data);
 	spit(other, data);
 	ASSERT_TRUE(CreateHardLinkW(link.c_str(), file.c_str(), nullptr)) << GetLastError();
-	// Opened for writing without being emptied first, as ">>" opens it.
-	auto fixinto = [&](const fs::path &output) {
-		HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-		                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-		EXPECT_NE(out, INVALID_HANDLE_VALUE) << output;
-		Result r = run(check, L" --fix" + quoted(file), {}, out);
-		CloseHandle(out);
+	std::vector<fs::path> names{file, root / "Q.dat", link};
+	// A symbolic link needs a right that not every account holds, and
+	// Wine makes one that does not open.
+	if (CreateSymbolicLinkW(symlink.c_str(), file.c_str(), 0) && fs::exists(symlink) &&
+	    slurp(symlink) == data)
+		names.push_back(symlink);
+	// Opened for writing as ">>" opens it (without being emptied) or as
+	// ">" does, as standard output or as standard error.
+	struct Redirection {
+		const char *shell;
+		bool error;
+		DWORD disposition;
+	} redirections[] = {{">>", false, OPEN_EXISTING},
+	                    {">", false, TRUNCATE_EXISTING},
+	                    {"2>>", true, OPEN_EXISTING}};
+	auto into = [&](const std::wstring &mode, const fs::path &output, const Redirection &to) {
+		HANDLE h = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+		                       nullptr, to.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+		EXPECT_NE(h, INVALID_HANDLE_VALUE) << output;
+		Result r = to.error ? run(check, mode + quoted(file), {}, INVALID_HANDLE_VALUE, h)
+		                    : run(check, mode + quoted(file), {}, h);
+		CloseHandle(h);
 		return r;
 	};
-	for (const fs::path &output : {file, root / "Q.dat", link}) {
-		Result r = fixinto(output);
-		EXPECT_EQ(r.err, "adagifer-check: " + utf8(file) +
-		                         ": input-is-output: input file is output file\n")
-		        << output;
-		EXPECT_EQ(r.status, 2) << output;
-		EXPECT_EQ(slurp(file), data) << output;
-	}
-	Result r = fixinto(other);
+	for (const wchar_t *mode : {L"", L" --table", L" --quiet", L" --fix"})
+		for (const Redirection &to : redirections)
+			for (const fs::path &output : names) {
+				spit(file, data);
+				Result r = into(mode, output, to);
+				std::string what = utf8(mode) + " " + to.shell + " " + utf8(output);
+				if (!to.error) {
+					EXPECT_EQ(r.err, "adagifer-check: " + utf8(file) +
+					                         ": input-is-output: input file is output file\n")
+					        << what;
+				}
+				EXPECT_EQ(r.status, 2) << what;
+				EXPECT_EQ(slurp(file), to.disposition == TRUNCATE_EXISTING ? "" : data) << what;
+			}
+	spit(file, data);
+	Result r = into(L" --fix", other, redirections[0]);
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(slurp(other), "#one\n#two\n");
 	EXPECT_EQ(slurp(file), data);
@@ -462,9 +493,9 @@ TEST_F(WinRun, TheCheckKeepsItsScratchFileInTmp)
 	settmp((root / "missing").wstring(), (root / "missing").wstring());
 	r = run(check, L" --fix" + quoted(file));
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "adagifer-check: " + utf8(file) +
-	                         ": output-failed: cannot be written: a scratch file: No such file or "
-	                         "directory\n");
+	EXPECT_EQ(r.err, "adagifer-check: " + utf8(root / "missing") +
+	                         ": scratch-failed: a scratch file cannot be made or written in this "
+	                         "folder: No such file or directory\n");
 	EXPECT_EQ(r.status, 2);
 	settmp(kept[0], kept[1]);
 }

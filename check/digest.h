@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: ISC
+// What one reading of the data file read, mixed into one number by XXH3
+// under a seed drawn afresh each run: two readings that read other bytes,
+// or the same bytes in other places, tell so, though no time of the file's
+// changed (a write through a mapping of it changes none until the system
+// writes it back), and no change can be chosen to pass unseen without the
+// seed.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#define XXH_STATIC_LINKING_ONLY
+#include <xxhash.h>
+
+// This run's seed, drawn from the system's random source at its first use.
+XXH3_state_t seeded();
+
+// A reading so far, begun with this run's seed.
+struct Digest {
+	XXH3_state_t state = seeded();
+};
+
+// Mixes value into d.
+void mix(Digest &d, std::uint64_t value);
+
+// Mixes bytes into d, in order: bytes handed over in runs mix as the same
+// bytes handed over at once.
+void mix(Digest &d, std::string_view bytes);
+
+// The number d has come to.
+std::uint64_t sum(const Digest &d);
