@@ -4,10 +4,10 @@
 same data files: random ones of every size from 0 bytes to 300 KB, with
 zero bytes, "#" at either end or at neither, one "#" or none, and a
 sparse one just past 4 GiB with entries past 4 GiB, which a 32-bit length
-or position would lose. Each file is run by every build at once, within one second,
-so that all are seeded alike, and each must print what the first build
-prints, with the same status; adagifer-check --table, which has no
-clock, must print the same table.
+or position would lose. Each file is run by every build at once, within
+one second, so that all are seeded alike, and each must print what the
+first build prints, with the same status; adagifer-check --table, which
+has no clock, must print the same table.
 
 usage: crossbuilds.py [--files N] [--tables N] BUILD [BUILD=EMULATOR]...
 
