@@ -34,7 +34,8 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 	for (const Held *h : {&s.start, &s.stretch}) {
 		auto held = static_cast<std::int64_t>(h->bytes.size());
 		if (offset >= h->at && offset < end && end <= h->at + held) {
-			std::copy(h->bytes.begin() + (offset - h->at), h->bytes.begin() + (end - h->at),
+			std::copy(h->bytes.begin() + static_cast<std::ptrdiff_t>(offset - h->at),
+			          h->bytes.begin() + static_cast<std::ptrdiff_t>(end - h->at),
 			          into.begin());
 			return static_cast<long>(end - offset);
 		}

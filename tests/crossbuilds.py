@@ -4,10 +4,10 @@
 same data files: random ones of every size from 0 bytes to 300 KB, with
 zero bytes, "#" at either end or at neither, one "#" or none, and a
 sparse one just past 4 GiB with entries past 4 GiB, which a 32-bit length
-or position would lose. Each file is run by every build within one second,
-so that all are seeded alike, and each must print what the first build
-prints, with the same status; adagifer-check --table, which has no
-clock, must print the same table.
+or position would lose. Each file is run by every build at once, within
+one second, so that all are seeded alike, and each must print what the
+first build prints, with the same status; adagifer-check --table, which
+has no clock, must print the same table.
 
 usage: crossbuilds.py [--files N] [--tables N] BUILD [BUILD=EMULATOR]...
 
@@ -95,14 +95,16 @@ def runall(programs, data, table):
         now = time.time()
         if not 0.02 < now % 1 < 0.7:
             time.sleep(1.02 - now % 1)
+        # All started at once, so that a dozen emulators fit in the second.
         before = int(time.time())
-        runs = [subprocess.run(run, capture_output=True, cwd="/", check=False)
+        runs = [subprocess.Popen(run, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd="/")
                 for run, _ in programs]
+        outputs = [r.communicate() for r in runs]
+        seen = [(r.returncode, out, err) for r, (out, err) in zip(runs, outputs)]
         if int(time.time()) == before:
             break
     else:
         sys.exit("the clock never held still for the runs")
-    seen = [(r.returncode, r.stdout, r.stderr) for r in runs]
     if table:
         # The tables side by side: they have no clock to share.
         checks = [subprocess.Popen(check + [data], stdout=subprocess.PIPE,

@@ -4,7 +4,9 @@
 #include <array>
 #include <filesystem>
 #include <random>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -29,13 +31,24 @@ struct File {
 	}
 };
 
+// This process's id, which no program running beside it has.
+int processid()
+{
+#ifdef _WIN32
+	return _getpid();
+#else
+	return getpid();
+#endif
+}
+
 // A File holding bytes, written to the temporary folder and opened.
 File diskfile(std::string_view bytes)
 {
 	static int count;
-	// Named for the test, which may run beside the others.
+	// Named for the process and the test: the same test of another
+	// build's suite may run beside it.
 	auto path = std::filesystem::temp_directory_path() /
-	            (std::string("entry_test.") +
+	            (std::string("entry_test.") + std::to_string(processid()) + "." +
 	             testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
 	             std::to_string(++count) + ".DAT");
 	spit(path, bytes);
