@@ -162,10 +162,11 @@ std::vector<std::string> kinds(const std::string &out, const std::string &path)
 	return found;
 }
 
-// Two neighbours of together bytes, among short entries.
+// Two neighbours that hold together bytes, among short entries: 4095 of
+// them a run that starts on the first's first byte still prints whole.
 std::string pair(std::size_t together)
 {
-	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2003, 'b') + "\n#d\n";
+	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2002, 'b') + "\n#d\n";
 }
 
 TEST_F(Check, WarnsOfEachFlawByKind)
