@@ -105,6 +105,10 @@ static bool blank(const Entry &e)
 void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 {
 	const Entry &e = counted.e;
+	auto printing = static_cast<std::size_t>(counted.seeds);
+	if (printing >= f.byseeds.size())
+		f.byseeds.resize(printing + 1);
+	++f.byseeds[printing];
 	// A file that begins and ends with "#" has an empty wrap-around entry,
 	// which both-ends is about; a lone "#" is no such file.
 	bool bothended = counted.wrap && c.layout.hashes > 1 && c.head.bytes == 0 && e.bytes == 0;

@@ -5,8 +5,10 @@
 // entries in order (between "#", or with --from-percent between lines of a
 // "%" and blanks), less only a byte order mark, zero bytes and entries
 // that are empty, blanks alone or, from "%" lines, hold a "#", with only
-// line ends added. A read made to fail, any of them, stops it with
-// cannot-read. The check's seeds are the first 128, so
+// line ends added; the warnings it gives of what it wrote, their lines
+// and numbers, are those the rules give (figures.h), and so is a refused
+// file's count of "%" lines. A read made to fail, any of them, stops it
+// with cannot-read. The check's seeds are the first 128, so
 // that small files reach what large ones reach; ADAGIFER_FUZZ_SEEDS sets
 // another number.
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "count.h"
+#include "figures.h"
 #include "fix.h"
 #include "memfile.h"
 #include "platform.h"
@@ -185,6 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		if (x.length > 0 && readat(x.handle, 0, out) != x.length)
 			abort();
 		release(x);
+		// The warnings it gives of what it wrote, each with its line and
+		// numbers, are those the rules give for the fixed text.
+		if (!out.empty()) {
+			auto expected = figures(out, runs, ringruns(out));
+			for (std::size_t k = 0; k < kinds; ++k)
+				if (messages[k].level == note)
+					expected[k].clear();
+			if (!samefigures(x.written, expected))
+				abort();
+		}
 		// One of its reads, chosen by the file, made to fail: the first
 		// pass, the second or the start read again for the last entry.
 		if (m.reads > 0) {
@@ -201,7 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			percententries(file, percents);
 			// Refused, as a file of "%" lines, without --from-percent.
 			bool refused = percents > 0 && std::count(file.begin(), file.end(), '#') <= 1;
-			if (refused != (x.notes.total[percentfile] > 0))
+			if (refused != (x.notes.total[percentfile] > 0) ||
+			    (refused && figure(x.notes.listed[percentfile][0]).numbers !=
+			                        std::vector<std::int64_t>{percents, true}))
 				abort();
 			if (refused) {
 				if (!out.empty() || ends != 1)
