@@ -298,9 +298,9 @@ std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks)
 	                                      "\xe2\x96\x8c", "\xe2\x96\x8b", "\xe2\x96\x8a", "\xe2\x96\x89"};
 	std::string s;
 	for (const Row &row : rows) {
-		std::string count = std::to_string(row.entries);
+		std::string entries = std::to_string(row.entries);
 		s.append("    ").append(rangewidth - row.range.size(), ' ').append(row.range);
-		s.append("  ").append(countwidth - count.size(), ' ').append(count).append("  ");
+		s.append("  ").append(countwidth - entries.size(), ' ').append(entries).append("  ");
 		std::int64_t parts = blocks ? 8 : 1;
 		std::int64_t length = (2 * row.entries * cells * parts + largest) / (2 * largest);
 		if (row.entries > 0)

@@ -431,6 +431,7 @@ std::string onterminal(const std::vector<std::string> &args, const std::vector<s
 	}
 	env.insert(env.end(), locale.begin(), locale.end());
 	std::vector<char *> envp;
+	envp.reserve(env.size() + 1);
 	for (std::string &v : env)
 		envp.push_back(v.data());
 	envp.push_back(nullptr);
