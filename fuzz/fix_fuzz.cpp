@@ -6,8 +6,8 @@
 // "%" and blanks), less only a byte order mark, zero bytes and entries
 // that are empty, blanks alone or, from "%" lines, hold a "#", with only
 // line ends added; the warnings it gives of what it wrote, their lines
-// and numbers, are those the rules give (figures.h), and so is a refused
-// file's count of "%" lines. A read made to fail, any of them, stops it
+// and numbers, are those the rules give (figures.h), and so are a refused
+// file's count of "%" lines and the lines of the "#" inside lines it keeps. A read made to fail, any of them, stops it
 // with cannot-read. The check's seeds are the first 128, so
 // that small files reach what large ones reach; ADAGIFER_FUZZ_SEEDS sets
 // another number.
@@ -223,6 +223,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 					abort();
 				continue;
 			}
+			// Each "#" inside a line it keeps is said where the check
+			// would name it.
+			bool inside = false;
+			for (std::size_t at = file.find('#', 1); at != std::string_view::npos && !inside;
+			     at = file.find('#', at + 1))
+				inside = file[at - 1] != '\n' && file[at - 1] != '#';
+			std::vector<Figure> slips;
+			if (inside)
+				slips = figures(file, 1, ringruns(file))[midline];
+			for (Figure &slip : slips)
+				slip.numbers = {true};
+			if (x.notes.total[midline] != static_cast<std::int64_t>(slips.size()))
+				abort();
+			for (std::size_t i = 0; i < x.notes.listed[midline].size(); ++i)
+				if (figure(x.notes.listed[midline][i]) != slips[i])
+					abort();
 		}
 		// Nothing written ends with 1; what is written ends with 0 only
 		// where the check passes it.
