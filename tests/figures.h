@@ -45,10 +45,11 @@ inline Figure figure(const Finding &found)
 	return {found.kind, found.line, std::visit(numbers, found.numbers)};
 }
 
-// Every finding of the check of a file of up to reach bytes for the seeds
-// 0 to runs - 1, given its walk (ringruns), each kind's in the order they are printed: entries in
-// file order, the wrap-around entry (of the last "#") last, but for
-// long-entry, which names the first entry after all the others.
+// Every finding of the check of a file of up to reach bytes for the
+// seeds 0 to runs - 1, given its walk (ringruns), each kind's in the
+// order they are printed: entries in file order, the wrap-around entry
+// (of the last "#") last, but for long-entry, which names the first entry
+// after all the others.
 inline std::array<std::vector<Figure>, kinds> figures(std::string_view file, int runs,
                                                       const std::vector<Ringrun> &walk)
 {
