@@ -34,7 +34,7 @@ int check(const char *path, bool table, bool quiet, bool withpath)
 		tableend(file, c);
 	} else {
 		if (!quiet)
-			summary(path, c);
+			summary(path, c, f);
 		report(path, f);
 	}
 	return status(f);

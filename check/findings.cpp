@@ -32,11 +32,12 @@ static Near near(const Counted &counted)
 	return {counted.e.hash, counted.e.line, counted.e.bytes, counted.seeds, counted.cut};
 }
 
-// Whether two neighbours are too long to print whole: they, the "#"
-// between them and the "#" that closes the second must fit one window.
+// Whether two neighbours are too long to print whole: a run that starts
+// on the first's first byte must find the "#" between them and the
+// second's last byte in its window.
 static bool toolong(std::int64_t a, std::int64_t b)
 {
-	return a + b + 2 > static_cast<std::int64_t>(windowsize);
+	return a + b + 1 > static_cast<std::int64_t>(windowsize);
 }
 
 // Only an entry of at least this many bytes can be the longer of two
@@ -104,6 +105,10 @@ static bool blank(const Entry &e)
 void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 {
 	const Entry &e = counted.e;
+	auto printing = static_cast<std::size_t>(counted.seeds);
+	if (printing >= f.byseeds.size())
+		f.byseeds.resize(printing + 1);
+	++f.byseeds[printing];
 	// A file that begins and ends with "#" has an empty wrap-around entry,
 	// which both-ends is about; a lone "#" is no such file.
 	bool bothended = counted.wrap && c.layout.hashes > 1 && c.head.bytes == 0 && e.bytes == 0;
@@ -116,8 +121,13 @@ void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 		add(f, blankentry, e.line, e);
 	else if (e.bytes > 0 && e.last != '\n' && e.zero < 0)
 		add(f, noend, e.line, e);
-	if (e.zero >= 0)
-		add(f, zerobyte, e.zeroline, e, Zerobyte{(e.zero - e.hash - 1 + c.length) % c.length, e.bytes});
+	if (e.zero >= 0) {
+		// The run that starts on its "#" prints the most of it: up to the
+		// zero, or to its window's end.
+		std::int64_t upto = (e.zero - e.hash - 1 + c.length) % c.length;
+		add(f, zerobyte, e.zeroline, e,
+		    Zerobyte{std::min(upto, static_cast<std::int64_t>(windowsize) - 1), e.bytes});
+	}
 	if (counted.seeds == 0 && !bothended)
 		add(f, neverprinted, e.line, e);
 	Waiting &w = f.waiting;

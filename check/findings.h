@@ -79,6 +79,9 @@ struct Waiting {
 struct Findings {
 	std::array<std::vector<Finding>, kinds> listed;
 	std::array<std::int64_t, kinds> total{};
+	// The entries by the runs that print them: byseeds[n] entries are
+	// printed by n runs (the vector as long as the most runs of any needs).
+	std::vector<std::int64_t> byseeds;
 
 private:
 	Waiting waiting;

@@ -282,7 +282,61 @@ void report(std::string_view file, const Findings &f, bool toerr)
 	}
 }
 
-void summary(std::string_view file, const Counts &c)
+std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks)
+{
+	struct Row {
+		std::string range;
+		std::int64_t entries;
+	};
+	std::vector<Row> rows;
+	if (!byseeds.empty() && byseeds[0] > 0)
+		rows.push_back({"0", byseeds[0]});
+	std::size_t least = 1, most = byseeds.empty() ? 0 : byseeds.size() - 1;
+	while (least <= most && byseeds[least] == 0)
+		++least;
+	if (least <= most) {
+		std::size_t width = (most - least + 10) / 10;
+		for (std::size_t from = least; from <= most; from += width) {
+			std::size_t to = std::min(from + width - 1, most);
+			Row row{std::to_string(from), 0};
+			if (to > from)
+				row.range.append("-").append(std::to_string(to));
+			for (std::size_t n = from; n <= to; ++n)
+				row.entries += byseeds[n];
+			rows.push_back(row);
+		}
+	}
+	std::size_t rangewidth = 0, countwidth = 0;
+	std::int64_t largest = 0;
+	for (const Row &row : rows) {
+		rangewidth = std::max(rangewidth, row.range.size());
+		countwidth = std::max(countwidth, std::to_string(row.entries).size());
+		largest = std::max(largest, row.entries);
+	}
+	// A bar of at most 50 cells, in eighths of a cell with blocks; a row
+	// of any entries shows one at least.
+	constexpr std::int64_t cells = 50;
+	static const char *const eighths[] = {"", "\xe2\x96\x8f", "\xe2\x96\x8e", "\xe2\x96\x8d",
+	                                      "\xe2\x96\x8c", "\xe2\x96\x8b", "\xe2\x96\x8a", "\xe2\x96\x89"};
+	std::string s;
+	for (const Row &row : rows) {
+		std::string entries = std::to_string(row.entries);
+		s.append("    ").append(rangewidth - row.range.size(), ' ').append(row.range);
+		s.append("  ").append(countwidth - entries.size(), ' ').append(entries).append("  ");
+		std::int64_t parts = blocks ? 8 : 1;
+		std::int64_t length = (2 * row.entries * cells * parts + largest) / (2 * largest);
+		if (row.entries > 0)
+			length = std::max<std::int64_t>(length, 1);
+		for (std::int64_t i = 0; i < length / parts; ++i)
+			s += blocks ? "\xe2\x96\x88" : "#";
+		if (blocks)
+			s += eighths[length % parts];
+		s += "\n";
+	}
+	return s;
+}
+
+void summary(std::string_view file, const Counts &c, const Findings &f)
 {
 	std::string s = pathshown(file);
 	s += ": " + plural(c.length, "byte", "bytes") + ", " +
@@ -303,6 +357,9 @@ void summary(std::string_view file, const Counts &c)
 			s += "  least often printed: " + named(c.least.e) + ": " + odds(c.least.seeds) +
 			     "\n";
 		}
+		s += "  entries by the runs of the " + std::to_string(seeds) +
+		     " that print them (runs, entries):\n";
+		s += histogram(f.byseeds, showsblocks(1));
 	}
 	out(s);
 }

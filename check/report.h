@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "count.h"
 #include "findings.h"
@@ -47,8 +48,18 @@ std::string named(const Entry &e);
 void report(std::string_view file, const Findings &f, bool toerr = false);
 
 // Prints the summary of file: size, entries, runs that print nothing,
-// entries never printed and cut short, and the extremes.
-void summary(std::string_view file, const Counts &c);
+// entries never printed and cut short, the extremes, and a histogram of
+// the entries' odds from the findings, in block characters where standard
+// output shows them, else in ASCII.
+void summary(std::string_view file, const Counts &c, const Findings &f);
+
+// The histogram of the entries' odds, byseeds[n] entries printed by n
+// runs, one line a row within 80 columns: a row of the entries no run
+// prints where there are any, then at most ten ranges of runs of one
+// width from the least of any printed entry to the most (one where those
+// are one), each with its entries and a bar scaled to the largest row, in
+// block characters where blocks is set, else in "#".
+std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks);
 
 // The table, tab-separated: its header, once for all the files, a row
 // per entry, and the row of the runs that find no "#". Where several files

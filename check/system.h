@@ -25,6 +25,11 @@ bool openstandard();
 // False when it cannot, with errno saying why where the system said.
 bool show(int fd, std::string_view text);
 
+// Whether fd (1 or 2) goes to a console that shows block characters: a
+// terminal whose locale (LC_ALL, LC_CTYPE or LANG, the first set) is
+// UTF-8, or a Windows console, which show takes characters to.
+bool showsblocks(int fd);
+
 // Whether the file at path is the standard stream fd (1, output; 2,
 // error) itself, however each was named or opened.
 bool isstream(const char *path, int fd);

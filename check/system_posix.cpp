@@ -4,6 +4,7 @@
 // writeall.
 #include "system.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -41,6 +42,24 @@ bool openstandard()
 bool show(int fd, std::string_view text)
 {
 	return writeall(fd, text);
+}
+
+bool showsblocks(int fd)
+{
+	if (isatty(fd) != 1)
+		return false;
+	for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+		const char *value = std::getenv(variable);
+		if (value == nullptr || *value == '\0')
+			continue;
+		// "UTF-8", "utf8" and the like, after the language and before any "@".
+		std::string name;
+		for (const char *c = value; *c != '\0' && *c != '@'; ++c)
+			if (*c != '-')
+				name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+		return name.ends_with(".utf8");
+	}
+	return false;
 }
 
 bool isstream(const char *path, int fd)

@@ -101,6 +101,11 @@ bool show(int fd, std::string_view text)
 	return true;
 }
 
+bool showsblocks(int fd)
+{
+	return isconsole(fd);
+}
+
 bool isstream(const char *path, int fd)
 {
 	// A file is known by its volume's serial number and its index there,

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check's count, findings and report on any data file, served
 // from memory: every entry's runs and cut runs must be those of a walk of
-// the ring, the findings must hold what their kinds promise, and a read
-// that fails must stop the count. The seeds counted are the first 128, so
+// the ring, every finding, its line and every number it carries those the
+// rules of its kind give (figures.h), and a read that fails must stop the
+// count. The seeds counted are the first 128, so
 // that small files reach entries no run lands in; ADAGIFER_FUZZ_SEEDS
 // sets another number (65536, all of them, to replay a corpus as the
 // program's users see it).
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "count.h"
+#include "figures.h"
 #include "findings.h"
 #include "memfile.h"
 #include "oracle.h"
@@ -122,8 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	}
 	if (status(f) != (counts(f, error) ? 2 : counts(f, warning) ? 1 : 0))
 		abort();
+	// Every finding, its line and its numbers as the rules give them.
+	if (!samefigures(f, figures(file, runs, walk)))
+		abort();
 	tableend("data", c);
-	summary("data", c);
+	summary("data", c, f);
 	report("data", f);
 
 	// A read that fails anywhere in the file stops the count.

@@ -5,8 +5,10 @@
 // entries in order (between "#", or with --from-percent between lines of a
 // "%" and blanks), less only a byte order mark, zero bytes and entries
 // that are empty, blanks alone or, from "%" lines, hold a "#", with only
-// line ends added. A read made to fail, any of them, stops it with
-// cannot-read. The check's seeds are the first 128, so
+// line ends added; the warnings it gives of what it wrote, their lines
+// and numbers, are those the rules give (figures.h), and so are a refused
+// file's count of "%" lines and the lines of the "#" inside lines it keeps. A read made to fail, any of them, stops it
+// with cannot-read. The check's seeds are the first 128, so
 // that small files reach what large ones reach; ADAGIFER_FUZZ_SEEDS sets
 // another number.
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "count.h"
+#include "figures.h"
 #include "fix.h"
 #include "memfile.h"
 #include "platform.h"
@@ -185,6 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		if (x.length > 0 && readat(x.handle, 0, out) != x.length)
 			abort();
 		release(x);
+		// The warnings it gives of what it wrote, each with its line and
+		// numbers, are those the rules give for the fixed text.
+		if (!out.empty()) {
+			auto expected = figures(out, runs, ringruns(out));
+			for (std::size_t k = 0; k < kinds; ++k)
+				if (messages[k].level == note)
+					expected[k].clear();
+			if (!samefigures(x.written, expected))
+				abort();
+		}
 		// One of its reads, chosen by the file, made to fail: the first
 		// pass, the second or the start read again for the last entry.
 		if (m.reads > 0) {
@@ -201,13 +214,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			percententries(file, percents);
 			// Refused, as a file of "%" lines, without --from-percent.
 			bool refused = percents > 0 && std::count(file.begin(), file.end(), '#') <= 1;
-			if (refused != (x.notes.total[percentfile] > 0))
+			if (refused != (x.notes.total[percentfile] > 0) ||
+			    (refused && figure(x.notes.listed[percentfile][0]).numbers !=
+			                        std::vector<std::int64_t>{percents, true}))
 				abort();
 			if (refused) {
 				if (!out.empty() || ends != 1)
 					abort();
 				continue;
 			}
+			// Each "#" inside a line it keeps is said where the check
+			// would name it.
+			bool inside = false;
+			for (std::size_t at = file.find('#', 1); at != std::string_view::npos && !inside;
+			     at = file.find('#', at + 1))
+				inside = file[at - 1] != '\n' && file[at - 1] != '#';
+			std::vector<Figure> slips;
+			if (inside)
+				slips = figures(file, 1, ringruns(file))[midline];
+			for (Figure &slip : slips)
+				slip.numbers = {true};
+			if (x.notes.total[midline] != static_cast<std::int64_t>(slips.size()))
+				abort();
+			for (std::size_t i = 0; i < x.notes.listed[midline].size(); ++i)
+				if (figure(x.notes.listed[midline][i]) != slips[i])
+					abort();
 		}
 		// Nothing written ends with 1; what is written ends with 0 only
 		// where the check passes it.

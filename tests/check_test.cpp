@@ -162,10 +162,11 @@ std::vector<std::string> kinds(const std::string &out, const std::string &path)
 	return found;
 }
 
-// Two neighbours of together bytes, among short entries.
+// Two neighbours that hold together bytes, among short entries: 4095 of
+// them a run that starts on the first's first byte still prints whole.
 std::string pair(std::size_t together)
 {
-	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2003, 'b') + "\n#d\n";
+	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2002, 'b') + "\n#d\n";
 }
 
 TEST_F(Check, WarnsOfEachFlawByKind)
@@ -284,6 +285,228 @@ TEST_F(Check, NamesAndTheSummary)
 	r = check({write("one.DAT", "#A\n")});
 	EXPECT_TRUE(r.out.starts_with((bin / "one.DAT").string() + ": 3 bytes, 1 entry of 2 to 2 bytes\n"))
 		<< r.out;
+}
+
+// The summary's histogram of the entries' odds, row by row: the runs
+// each covers (from, to), its entries and its bar.
+struct Bars {
+	std::int64_t from, to, entries;
+	std::string bar;
+};
+
+std::vector<Bars> histogramof(const std::string &summary)
+{
+	std::vector<Bars> rows;
+	std::istringstream in(summary);
+	bool inside = false;
+	for (std::string line; std::getline(in, line);) {
+		if (!inside && !line.starts_with("  entries by the runs"))
+			continue;
+		if (inside && !line.starts_with("    "))
+			break;
+		// Within 80 columns: a character a column.
+		auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+			return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+		});
+		EXPECT_LE(columns, 80) << line;
+		if (!inside) {
+			inside = true;
+			continue;
+		}
+		std::istringstream row(line);
+		std::string range, bar;
+		std::int64_t entries = 0;
+		row >> range >> entries >> bar;
+		std::size_t dash = range.find('-');
+		rows.push_back({std::stoll(range.substr(0, dash)),
+		                std::stoll(dash == std::string::npos ? range : range.substr(dash + 1)),
+		                entries, bar});
+	}
+	return rows;
+}
+
+// Each entry's runs, from the table.
+std::vector<std::int64_t> seedsofentries(const std::string &table)
+{
+	std::vector<std::int64_t> all;
+	std::istringstream in(table);
+	std::string row;
+	std::getline(in, row);
+	while (std::getline(in, row))
+		if (!row.starts_with("(no #)"))
+			all.push_back(std::stoll(row.substr(row.find('\t', row.find('\t') + 1) + 1)));
+	return all;
+}
+
+// Held to the table's counts: every entry in the one row whose range holds
+// its runs, the entries no run prints in a row of their own, the others in
+// at most ten ranges of one width from the least to the most, each bar as
+// long as its entries make it beside the largest row's 50.
+TEST_F(Check, TheOddsAtAGlance)
+{
+	std::string twins = "#" + std::string(30, 'A') + "\n#" + std::string(30, 'A') + "\n";
+	struct {
+		const char *name;
+		std::string file;
+		std::size_t rows; // 0: as many as the counts give
+	} cases[] = {
+		{"shipped", slurp(fs::path(SOURCE) / "data" / "adagifer.DAT"), 10},
+		// Two like entries that the seeds print alike.
+		{"twins", twins, 1},
+		{"one", "#A\n", 1},
+		{"fewseeds", "#A\n#B\n" + std::string(400000, 'x') + "\n#C\n", 0},
+		{"never", entries(200000), 0},
+	};
+	for (auto &c : cases) {
+		std::string path = write(std::string(c.name) + ".DAT", c.file);
+		std::vector<std::int64_t> runsof = seedsofentries(check({"--table", path}).out);
+		std::vector<Bars> rows = histogramof(check({path}).out);
+		ASSERT_FALSE(rows.empty()) << c.name;
+		if (c.rows > 0) {
+			EXPECT_EQ(rows.size(), c.rows) << c.name;
+		}
+		std::int64_t never = std::count(runsof.begin(), runsof.end(), 0), least = 0, most = 0;
+		for (std::int64_t n : runsof)
+			if (n > 0) {
+				least = least == 0 ? n : std::min(least, n);
+				most = std::max(most, n);
+			}
+		if (never > 0) {
+			EXPECT_EQ(rows.front().from, 0) << c.name;
+			EXPECT_EQ(rows.front().to, 0) << c.name;
+			EXPECT_EQ(rows.front().entries, never) << c.name;
+		}
+		std::size_t first = never > 0 ? 1 : 0;
+		ASSERT_GT(rows.size(), first) << c.name;
+		EXPECT_LE(rows.size() - first, 10u) << c.name;
+		EXPECT_EQ(rows[first].from, least) << c.name;
+		EXPECT_EQ(rows.back().to, most) << c.name;
+		std::int64_t sum = 0, largest = 0;
+		for (const Bars &row : rows)
+			largest = std::max(largest, row.entries);
+		for (std::size_t i = 0; i < rows.size(); ++i) {
+			const Bars &row = rows[i];
+			sum += row.entries;
+			EXPECT_EQ(row.entries, std::count_if(runsof.begin(), runsof.end(), [&](std::int64_t n) {
+				          return n >= row.from && n <= row.to;
+			          }))
+				<< c.name << " " << row.from;
+			if (i > first) {
+				EXPECT_EQ(row.from, rows[i - 1].to + 1) << c.name;
+				if (i + 1 < rows.size()) {
+					EXPECT_EQ(row.to - row.from, rows[first].to - rows[first].from) << c.name;
+				}
+			}
+			// Out of a pipe the bar is of "#", a cell each.
+			EXPECT_EQ(row.bar.find_first_not_of('#'), std::string::npos) << c.name;
+			auto cells = static_cast<std::int64_t>(row.bar.size());
+			EXPECT_NEAR(static_cast<double>(cells), 50.0 * static_cast<double>(row.entries) / static_cast<double>(largest), 0.5001)
+				<< c.name << " " << row.from;
+			EXPECT_EQ(cells > 0, row.entries > 0) << c.name;
+		}
+		EXPECT_EQ(sum, static_cast<std::int64_t>(runsof.size())) << c.name;
+	}
+	// --quiet and --table show none.
+	std::string path = (bin / "shipped.DAT").string();
+	EXPECT_EQ(check({"--quiet", path}).out, "");
+	EXPECT_EQ(check({"--table", path}).out.find("entries by"), std::string::npos);
+}
+
+// What the check writes to a terminal, with the locale variables given
+// (the rest of the environment kept), its CR LF back to LF.
+std::string onterminal(const std::vector<std::string> &args, const std::vector<std::string> &locale)
+{
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	EXPECT_GE(master, 0);
+	EXPECT_EQ(grantpt(master), 0);
+	EXPECT_EQ(unlockpt(master), 0);
+	std::string slave = ptsname(master);
+	std::vector<std::string> words = startwords({.program = ADAGIFER_CHECK, .args = args});
+	std::vector<char *> argv = argvof(words);
+	std::vector<std::string> env;
+	for (char **e = environ; *e != nullptr; ++e) {
+		std::string_view v(*e);
+		if (!v.starts_with("LC_") && !v.starts_with("LANG="))
+			env.emplace_back(v);
+	}
+	env.insert(env.end(), locale.begin(), locale.end());
+	std::vector<char *> envp;
+	envp.reserve(env.size() + 1);
+	for (std::string &v : env)
+		envp.push_back(v.data());
+	envp.push_back(nullptr);
+	pid_t pid = fork();
+	if (pid == 0) {
+		setsid();
+		int fd = open(slave.c_str(), O_RDWR);
+		int null = open("/dev/null", O_WRONLY);
+		dup2(fd, 1);
+		dup2(null, 2);
+		close(master);
+		execve(argv[0], argv.data(), envp.data());
+		_exit(127);
+	}
+	std::string text;
+	char buffer[4096];
+	for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+		text.append(buffer, static_cast<std::size_t>(n));
+	close(master);
+	waitpid(pid, nullptr, 0);
+	std::erase(text, '\r');
+	return text;
+}
+
+// Block characters on a terminal whose locale is UTF-8, "#" on any other,
+// the bars as long, in eighths of a cell, as the entries make them.
+TEST_F(Check, TheOddsInBlocksOnAUtf8Terminal)
+{
+	std::string path = (fs::path(SOURCE) / "data" / "adagifer.DAT").string();
+	std::vector<Bars> piped = histogramof(check({path}).out);
+	struct {
+		std::vector<std::string> locale;
+		bool blocks;
+	} cases[] = {
+		{{"LANG=C.UTF-8"}, true},
+		{{"LANG=en_US.utf8"}, true},
+		{{"LANG=C"}, false},
+		{{}, false},
+		{{"LC_ALL=C", "LANG=C.UTF-8"}, false},
+		{{"LC_ALL=C.UTF-8", "LANG=C"}, true},
+		{{"LC_CTYPE=de_DE.UTF-8@euro", "LANG=C"}, true},
+	};
+	for (auto &c : cases) {
+		std::string shown = onterminal({path}, c.locale);
+		std::vector<Bars> rows = histogramof(shown);
+		std::string which = c.locale.empty() ? "none" : c.locale[0];
+		ASSERT_EQ(rows.size(), piped.size()) << which << "\n" << shown;
+		std::int64_t largest = 0;
+		for (const Bars &row : rows)
+			largest = std::max(largest, row.entries);
+		for (std::size_t i = 0; i < rows.size(); ++i) {
+			EXPECT_EQ(rows[i].entries, piped[i].entries) << which;
+			if (!c.blocks) {
+				EXPECT_EQ(rows[i].bar, piped[i].bar) << which;
+				continue;
+			}
+			// Whole cells "█", then one of "▏▎▍▌▋▊▉" for the eighths left.
+			const std::string_view full = "\xe2\x96\x88";
+			std::string_view bar = rows[i].bar;
+			double eighths = 0;
+			while (bar.starts_with(full)) {
+				eighths += 8;
+				bar.remove_prefix(full.size());
+			}
+			if (!bar.empty()) {
+				ASSERT_EQ(bar.size(), 3u) << which << " " << rows[i].bar;
+				ASSERT_TRUE(bar.starts_with("\xe2\x96")) << which;
+				int part = 0x90 - static_cast<unsigned char>(bar[2]);
+				ASSERT_TRUE(part >= 1 && part <= 7) << which << " " << rows[i].bar;
+				eighths += part;
+			}
+			EXPECT_NEAR(eighths, 400.0 * static_cast<double>(rows[i].entries) / static_cast<double>(largest), 0.5001)
+				<< which;
+		}
+	}
 }
 
 // A file longer than any offset a run can draw: its tail is out of reach.

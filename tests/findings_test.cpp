@@ -44,10 +44,11 @@ protected:
 
 using Kinds = std::vector<std::string>;
 
-// Two neighbours of together bytes, among short entries.
+// Two neighbours that hold together bytes, among short entries: 4095 of
+// them a run that starts on the first's first byte still prints whole.
 std::string pair(std::size_t together)
 {
-	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2003, 'b') + "\n#d\n";
+	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2002, 'b') + "\n#d\n";
 }
 
 TEST_F(Judge, EachFlawByKind)
@@ -172,6 +173,40 @@ TEST_F(Judge, BothEndsGivesTheShareOfTheLastEntry)
 			                       static_cast<std::int64_t>(file.size())) >
 			           static_cast<std::int64_t>(shorts.size());
 		EXPECT_EQ(std::get<Bothends>(only(bothends).numbers).runs, landing) << last;
+	}
+}
+
+// A zero byte ends the window's text: the most of its entry a run prints
+// is what the run that starts on the entry's "#" prints.
+TEST_F(Judge, AZeroBytesFigureIsWhatTheBestRunPrints)
+{
+	std::string z(1, '\0');
+	std::string shorts;
+	for (int i = 0; i < 40; ++i)
+		shorts += "#short " + std::to_string(i) + "\n";
+	struct {
+		const char *name;
+		std::string file;
+		std::int64_t printed, bytes;
+	} cases[] = {
+		{"middle", "#one\n" + z + "\n#two\n#three\n", 4, 6},
+		{"first", "#" + z + "one\n#two\n", 0, 5},
+		{"last", "#one\n#two" + z + "#three\n", 3, 4},
+		// The wrap-around entry's zero stands before the first "#".
+		{"head", "ab" + z + "#one\n#two\n", 6, 7},
+		// Past the window the window's end stops the run first.
+		{"deep", shorts + "#" + std::string(4500, 'x') + z + std::string(499, 'y') + "\n" + shorts,
+		 4095, 5001},
+		{"near", shorts + "#" + std::string(4094, 'x') + z + "\n" + shorts, 4094, 4096},
+	};
+	for (auto &x : cases) {
+		run(x.file);
+		auto n = std::get<Zerobyte>(only(zerobyte).numbers);
+		std::size_t hash = static_cast<std::size_t>(only(zerobyte).entry.hash);
+		EXPECT_EQ(x.file[hash], '#') << x.name;
+		EXPECT_EQ(n.printed, x.printed) << x.name;
+		EXPECT_EQ(n.printed, static_cast<std::int64_t>(windowentry(x.file, hash).size())) << x.name;
+		EXPECT_EQ(n.bytes, x.bytes) << x.name;
 	}
 }
 

@@ -126,6 +126,14 @@ screen = onscreen(checker, native(path))
 expected = native(path) + ": 10 bytes, 2 entries of 4 to 4 bytes"
 check(screen.split("\n")[0].rstrip() == expected and "STATUS=0" in screen,
       f"the check's summary on the console, not {expected!r}:\n{screen}")
+# Its histogram of the odds in block characters on the console, in "#"
+# down a pipe.
+bars = [l for l in screen.split("\n") if re.match(r" +\d+(-\d+)? +\d+ ", l)]
+check(bars and all("\u2588" in l for l in bars if not l.rstrip().endswith(" 0")),
+      f"the check's odds in block characters on the console:\n{screen}")
+piped = subprocess.run(wine + [checker, native(path)], capture_output=True,
+                       stdin=subprocess.DEVNULL, env=dict(os.environ, LANG="C.UTF-8")).stdout
+check(b"\xe2\x96" not in piped and b" ##" in piped, f"the check's odds in \"#\" down a pipe: {piped!r}")
 missing = native(os.path.join(root, folder, "\u00e9t\u00e9.DAT"))
 screen = onscreen(checker, missing)
 expected = f"adagifer-check: {missing}: cannot-open: cannot be opened: No such file or directory"
