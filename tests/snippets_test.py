@@ -30,6 +30,7 @@ usage: snippets_test.py README MANPAGE (local PROGRAM | package)
          which lacks /usr/games, is used."""
 
 import concurrent.futures
+import glob
 import os
 import re
 import shutil
@@ -192,6 +193,7 @@ for shell, s in shells.items():
     s["argv"] = [shutil.which(s["argv"][0]) or s["argv"][0]] + s["argv"][1:]
     if s["login"]:
         s["login"] = [s["argv"][0]] + s["login"][1:]
+FAKETIME = next(iter(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")), "libfaketime.so.1")
 ERRORS = re.compile(r"not found|No such|[Cc]an.t |cannot|rror|xception|arning|denied|Undefined")
 
 
@@ -268,14 +270,26 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
     """The screen of an interactive shell just started in tmux, after one
     status echo; where piped, what it wrote to a pipe instead, with the
     status echo and an exit typed at its terminal. clock: the time
-    faketime starts the shell at."""
+    faketime starts date at."""
     s = shells[shell]
     socket = os.path.join(h, f"tmux.{time.monotonic_ns()}")
     argv = s["login"] if login or s.get("loginonly") else s["argv"]
-    line = " ".join(f"{k}='{v}'" for k, v in (env or environment(shell, h, login)).items())
-    fake = f"/usr/bin/faketime -f '@{clock}' " if clock else ""
+    env = env or environment(shell, h, login)
+    if clock:
+        # date, first on PATH, runs under faketime's library from clock on:
+        # the shells themselves keep the machine's clock, which some of
+        # them sleep and wait by. It is in ~/.local/bin, which Debian's
+        # ~/.profile puts first on PATH again after /etc/profile set it.
+        stub = os.path.join(h, ".local", "bin")
+        os.makedirs(stub, exist_ok=True)
+        with open(os.path.join(stub, "date"), "w") as f:
+            f.write(f"#!/bin/sh\nLD_PRELOAD={FAKETIME} FAKETIME='@{clock}' FAKETIME_DISABLE_SHM=1 "
+                    "exec /usr/bin/date \"$@\"\n")
+        os.chmod(os.path.join(stub, "date"), 0o755)
+        env = dict(env, PATH=stub + ":" + env["PATH"])
+    line = " ".join(f"{k}='{v}'" for k, v in env.items())
     out = os.path.join(h, f"piped.{time.monotonic_ns()}")
-    command = f"env -i {line} {fake}{' '.join(argv)}" + (f" | cat > '{out}'" if piped else "")
+    command = f"env -i {line} {' '.join(argv)}" + (f" | cat > '{out}'" if piped else "")
     # A shell that ends leaves its pane, and what it printed, in place.
     conf = os.path.join(h, "tmux.conf")
     with open(conf, "w") as f:
@@ -442,7 +456,8 @@ def cases(shell):
         text = interactive(shell, h, clock=clock)
         expect(entries(text) == printed and status0(text) and day(h) == today,
                f"once a day, {clock}, {kind}: {printed} entry, day {day(h)}", text)
-    login = logins[-1]
+    # Debian's ~/.profile reads ~/.bashrc before it puts ~/.local/bin on PATH.
+    login = shell != "bash" and logins[-1]
     text = interactive(shell, h, login, clock="2026-12-27 00:00:20")
     expect(entries(text) == 0 and status0(text), f"once a day{', login' if login else ''}, "
            "third of the day: no entry", text)
