@@ -326,12 +326,19 @@ def plain(text):
     return re.sub(r"\x1b(\[[0-9;?]*[a-zA-Z]|\][^\x07]*\x07|[=>])", "", text)
 
 
+def collection():
+    """The entries the program prints from."""
+    if mode == "local":
+        return [MARK]
+    with open("/usr/share/games/adagifer/adagifer.DAT") as f:
+        return [e.strip() for e in f.read().split("#") if e.strip()]
+
+
 def entries(text):
-    """How many entries the text shows."""
+    """How many entries the text shows, by their first lines."""
     if mode == "local":
         return text.count(MARK)
-    with open("/usr/share/games/adagifer/adagifer.DAT") as f:
-        firsts = {e.split("\n")[0].strip() for e in f.read().split("#") if e.strip()}
+    firsts = {e.split("\n")[0].strip() for e in collection()}
     return sum(line.strip() in firsts for line in text.split("\n"))
 
 
@@ -381,9 +388,11 @@ def status0(text):
 
 
 def errors(text):
-    """Whether the text says a word of error, outside the system's own
-    start-up files (Debian's /etc/profile needs id on PATH)."""
-    return ERRORS.search("\n".join(l for l in text.split("\n") if "/etc/" not in l))
+    """Whether the text says a word of error, outside the entries and the
+    system's own start-up files (Debian's /etc/profile needs id on PATH)."""
+    said = {l.strip() for e in collection() for l in e.split("\n")}
+    return ERRORS.search("\n".join(l for l in text.split("\n")
+                                   if "/etc/" not in l and l.strip() not in said))
 
 
 def day(h):
