@@ -154,7 +154,6 @@ ELVISH = blocks("For elvish, in", 2)
 XONSH = blocks("For xonsh, in", 2)
 BASHLOGIN = snippet("For bash login shells")
 PROFILE = snippet("For the POSIX shells to read")
-SHRC = {".shrc": None, ".profile": PROFILE}
 ERRTRAP = "trap 'exit 1' ERR"
 shells = {
     "bash": dict(code=SH, rc=".bashrc", errexits=["set -e", "set -o errexit", ERRTRAP]),
