@@ -1,26 +1,36 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """The start-up snippets of the README, in the shells they are written for,
-started for real inside tmux with a home of Debian's default dotfiles:
-each interactive shell, login or not, prints one entry and leaves $? at 0
-for its first prompt, also with errexit set above the snippet; with the
-program installed without its data file it prints the message on a line
-of its own and the shell goes on; with the program installed nowhere it
-prints nothing. The installed program is hidden from those runs in a
-mount namespace of their own, with empty folders over /usr/games and
-/usr/local/bin. Non-interactive shells, and interactive ones whose output
-is a pipe, print nothing; fish started with its output to a pipe, on a
-terminal, prints nothing either. The manual page's example must be the
-README's bash snippet, and the Windows package's text must hold its
-PowerShell one, which is not run (there is no PowerShell here): its test
-of the command line, a regular expression that Python reads as .NET
-does, is held to a table of PowerShell's command lines.
+started for real inside tmux with a home of Debian's default dotfiles, one
+tmux server a shell and the shells side by side: each interactive shell,
+login or not, prints one entry, once, and leaves its status at 0 for its
+first prompt, also in every error mode the shell has set above the
+snippet; with the program installed without its data file it prints the
+message on a line of its own and the shell goes on; with the program
+installed nowhere it prints nothing; with PATH empty it still finds the
+program in ~/.local/bin or /usr/games and says no word of error. The
+installed program is hidden from those runs in a mount namespace of their
+own, with empty folders over /usr/games and /usr/local/bin.
+Non-interactive shells, interactive ones whose output is a pipe, and
+shells started on a terminal with their output to a pipe print nothing.
+The variant of the day, under faketime, prints at 23:59:50, not again at
+23:59:55, and again at 00:00:10 the next day, keeping the day as
+YYYY-MM-DD; with a file where its folder should be it prints every time
+and says no word of error. A bash login shell in a home of only
+~/.bashrc and the README's ~/.bash_profile prints too. shellcheck finds
+nothing in the sh snippets, and the manual page's examples are the
+README's snippets. The Windows package's text must hold the PowerShell
+snippet, which is not run (there is no PowerShell here): its test of the
+command line, a regular expression that Python reads as .NET does, is
+held to a table of PowerShell's command lines.
 
 usage: snippets_test.py README MANPAGE (local PROGRAM | package)
   local: the program is installed in ~/.local/bin, with a collection of
          one entry; package: it is /usr/games/adagifer, and root's PATH,
          which lacks /usr/games, is used."""
 
+import concurrent.futures
+import glob
 import os
 import re
 import shutil
@@ -34,34 +44,30 @@ from tally import check, finish
 readme, manpage, mode = sys.argv[1:4]
 MARK = "one entry, printed at start-up"
 ROOTPATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
-
-
-def snippet(intro):
-    """The first indented block after the README's line that starts with intro."""
-    lines = open(readme).read().split("\n")
-    start = next(i for i, l in enumerate(lines) if l.startswith(intro))
-    start = next(i for i in range(start, len(lines)) if lines[i].startswith("    "))
-    block = []
-    for line in lines[start:]:
-        if line and not line.startswith("    "):
-            break
-        block.append(line[4:])
-    return "\n".join(block).strip() + "\n"
-
-
-# snippet, its file in the home, the command that shows the status, and
-# the lines that set errexit.
-shells = {
-    "bash": (snippet("For bash, in `~/.bashrc`"), ".bashrc", "echo STATUS=$?",
-             ["set -e", "set -o errexit"]),
-    "zsh": (snippet("For zsh, in `~/.zshrc`"), ".zshrc", "echo STATUS=$?",
-            ["set -e", "set -o errexit"]),
-    "fish": (snippet("For fish, as its greeting"), ".config/fish/functions/fish_greeting.fish",
-             "echo STATUS=$status", []),
-}
 program = sys.argv[4] if mode == "local" else "/usr/games/adagifer"
 HIDDEN = ["/usr/games", "/usr/local/bin"]
 
+
+def blocks(intro, count=1):
+    """The first count indented blocks after the README's line that starts
+    with intro."""
+    lines = open(readme).read().split("\n")
+    start = next(i for i, l in enumerate(lines) if l.startswith(intro))
+    found = []
+    while len(found) < count:
+        start = next(i for i in range(start, len(lines)) if lines[i].startswith("    "))
+        block = []
+        for line in lines[start:]:
+            if line and not line.startswith("    "):
+                break
+            block.append(line[4:])
+            start += 1
+        found.append("\n".join(block).strip() + "\n")
+    return found
+
+
+def snippet(intro):
+    return blocks(intro)[0]
 
 
 # The Windows package's text holds the README's PowerShell snippet.
@@ -137,25 +143,94 @@ if pieces:
         check(quiet != proverb, f"PowerShell {' '.join(args)}: "
                                 f"{'no proverb' if quiet else 'a proverb'}")
 
-# The manual page's example, unescaped, is the README's bash snippet.
-roff = open(manpage).read()
-example = re.search(r"\.EX\n(.*?)\.EE", roff, re.S).group(1)
-example = example.replace("\\-", "-").replace("\\e", "\\").replace("\\(ti", "~")
-check(example == shells["bash"][0], "the manual page's example is not the README's bash snippet")
+# Each shell's snippets (every shell, once a day), the files they go in
+# and what else the home holds for it, how it starts as a login shell,
+# what it is given for its status, its error modes, and the environment a
+# shell started by its login shell has.
+SH = blocks("For bash, zsh and the POSIX shells", 2)
+CSH = blocks("For tcsh and csh", 2)
+FISH = blocks("For fish, as its greeting", 2)
+ELVISH = blocks("For elvish, in", 2)
+XONSH = blocks("For xonsh, in", 2)
+BASHLOGIN = snippet("For bash login shells")
+PROFILE = snippet("For the POSIX shells to read")
+ERRTRAP = "trap 'exit 1' ERR"
+shells = {
+    "bash": dict(code=SH, rc=".bashrc", errexits=["set -e", "set -o errexit", ERRTRAP]),
+    "zsh": dict(code=SH, rc=".zshrc", errexits=["set -e", "setopt err_exit", ERRTRAP]),
+    "dash": dict(code=SH, rc=".shrc", more={".profile": PROFILE}, env="ENV",
+                 errexits=["set -e", "set -o errexit"]),
+    # posh reads no ENV: a login posh reads ~/.shrc from ~/.profile, and
+    # no other posh reads a file.
+    "posh": dict(code=SH, rc=".shrc", more={".profile": PROFILE}, loginonly=True,
+                 errexits=["set -e"]),
+    "ash": dict(argv=["busybox", "ash"], code=SH, rc=".shrc", more={".profile": PROFILE},
+                env="ENV", errexits=["set -e"]),
+    "ksh": dict(code=SH, rc=".shrc", more={".profile": PROFILE, ".kshrc": ". ~/.shrc\n"},
+                errexits=["set -e", ERRTRAP]),
+    "mksh": dict(code=SH, rc=".shrc", more={".profile": PROFILE, ".mkshrc": ". ~/.shrc\n"},
+                 errexits=["set -e", ERRTRAP]),
+    "yash": dict(code=SH, rc=".shrc", more={".yashrc": ". ~/.shrc\n"},
+                 errexits=["set -e", ERRTRAP]),
+    "tcsh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
+    "csh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
+    "fish": dict(code=FISH, rc=".config/fish/functions/fish_greeting.fish",
+                 status="echo STATUS=$status"),
+    # elvish and xonsh keep no status for the first prompt: the echo shows
+    # the prompt is there.
+    "elvish": dict(code=ELVISH, rc=".config/elvish/rc.elv", status="echo STATUS=(num 0)",
+                   login=None),
+    "xonsh": dict(code=XONSH, rc=".xonshrc", status="print('STATUS=0')",
+                  errexits=["$RAISE_SUBPROC_ERROR = True"], pipedin=False),
+}
+for shell, s in shells.items():
+    s.setdefault("argv", [shell])
+    s.setdefault("status", "echo STATUS=$?")
+    s.setdefault("errexits", [])
+    s.setdefault("more", {})
+    s.setdefault("login", s["argv"] + ["-l"])
+    s["argv"] = [shutil.which(s["argv"][0]) or s["argv"][0]] + s["argv"][1:]
+    if s["login"]:
+        s["login"] = [s["argv"][0]] + s["login"][1:]
+FAKETIME = next(iter(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")), "libfaketime.so.1")
+ERRORS = re.compile(r"not found|No such|[Cc]an.t |cannot|rror|xception|arning|denied|Undefined")
 
 
-def home(install, errexit=""):
-    """A home of Debian's default dotfiles with every snippet in place,
-    errexit set above each where given. install: "yes" (in ~/.local/bin
+def lint():
+    """shellcheck's findings on the sh snippets, as sh and as bash."""
+    out = ""
+    for code in SH + [BASHLOGIN, PROFILE]:
+        for dialect in ("sh", "bash"):
+            # SC1090: the lines for ~/.profile and ~/.bash_profile source the
+            # user's own files, which shellcheck cannot follow.
+            run = subprocess.run(["shellcheck", "-s", dialect, "-e", "SC1090", "-"], input=code,
+                                 capture_output=True, text=True)
+            out += run.stdout + run.stderr
+    return out
+
+
+def home(shell, install, variant=0, errexit="", bare=False, code=True, skel=True):
+    """A home of Debian's default dotfiles (none where bare) with the
+    shell's snippet of variant (0 every shell, 1 once a day) in place,
+    errexit set above it where given. install: "yes" (in ~/.local/bin
     with a collection of one entry, or as the package installed it),
-    "broken" (in ~/.local/bin without its data file) or "no"."""
-    h = tempfile.mkdtemp(prefix="snippets.")
-    shutil.copytree("/etc/skel", h, dirs_exist_ok=True)
-    for shell, (text, rc, _, _) in shells.items():
-        path = os.path.join(h, rc)
+    "broken" (in ~/.local/bin without its data file) or "no"; without
+    code, the files hold no snippet; without skel, none of Debian's
+    dotfiles is there, whose commands PATH empty would fail."""
+    s = shells[shell]
+    h = tempfile.mkdtemp(prefix=f"snippets.{shell}.")
+    if skel and not bare:
+        shutil.copytree("/etc/skel", h, dirs_exist_ok=True)
+    files = dict(s["more"], **{s["rc"]: (errexit + "\n" if errexit else "") + s["code"][variant]})
+    if bare:
+        files = {s["rc"]: s["code"][variant], ".bash_profile": BASHLOGIN}
+    for name, text in files.items():
+        if not code:
+            text = ""
+        path = os.path.join(h, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "a") as f:
-            f.write("\n" + (errexit + "\n" if errexit and shell != "fish" else "") + text)
+            f.write("\n" + text)
     bindir = os.path.join(h, ".local", "bin")
     if install == "broken" or install == "yes" and mode == "local":
         os.makedirs(bindir)
@@ -166,9 +241,14 @@ def home(install, errexit=""):
     return h
 
 
-def environment(h):
-    path = ROOTPATH if mode == "package" else "/usr/local/bin:/usr/bin:/bin"
-    return {"HOME": h, "PATH": path, "TERM": "screen", "USER": "tester", "SHELL": "/bin/sh"}
+def environment(shell, h, login=False, path=None, extra=None):
+    env = {"HOME": h, "PATH": ROOTPATH if mode == "package" else "/usr/local/bin:/usr/bin:/bin",
+           "TERM": "screen", "USER": "tester", "SHELL": "/bin/sh"}
+    if path is not None:
+        env["PATH"] = path
+    if shells[shell].get("env") == "ENV" and not login:
+        env["ENV"] = os.path.join(h, ".shrc")
+    return dict(env, **(extra or {}))
 
 
 def hidden(argv):
@@ -180,89 +260,111 @@ def hidden(argv):
     return ns + ["sh", "-c", (mounts + " && " if mounts else "") + 'exec "$@"', "-"] + argv
 
 
-def interactive(shell, login, h, hide=False):
-    """The screen of an interactive shell just started, after one status echo."""
-    socket = os.path.join(h, f"tmux.{shell}.{time.monotonic_ns()}")
-    argv = [shell, "-l"] if login else [shell]
-    env = environment(h)
+def screen(socket):
+    return subprocess.run(["tmux", "-S", socket, "capture-pane", "-p"],
+                          capture_output=True, text=True).stdout
+
+
+def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=False):
+    """The screen of an interactive shell just started in tmux, after one
+    status echo; where piped, what it wrote to a pipe instead, with the
+    status echo and an exit typed at its terminal. clock: the time
+    faketime starts date at."""
+    s = shells[shell]
+    socket = os.path.join(h, f"tmux.{time.monotonic_ns()}")
+    argv = s["login"] if login or s.get("loginonly") else s["argv"]
+    env = env or environment(shell, h, login)
+    if clock:
+        # date, first on PATH, runs under faketime's library from clock on:
+        # the shells themselves keep the machine's clock, which some of
+        # them sleep and wait by. It is in ~/.local/bin, which Debian's
+        # ~/.profile puts first on PATH again after /etc/profile set it.
+        stub = os.path.join(h, ".local", "bin")
+        os.makedirs(stub, exist_ok=True)
+        with open(os.path.join(stub, "date"), "w") as f:
+            f.write(f"#!/bin/sh\nLD_PRELOAD={FAKETIME} FAKETIME='@{clock}' FAKETIME_DISABLE_SHM=1 "
+                    "exec /usr/bin/date \"$@\"\n")
+        os.chmod(os.path.join(stub, "date"), 0o755)
+        env = dict(env, PATH=stub + ":" + env["PATH"])
     line = " ".join(f"{k}='{v}'" for k, v in env.items())
+    out = os.path.join(h, f"piped.{time.monotonic_ns()}")
+    command = f"env -i {line} {' '.join(argv)}" + (f" | cat > '{out}'" if piped else "")
     # A shell that ends leaves its pane, and what it printed, in place.
     conf = os.path.join(h, "tmux.conf")
     with open(conf, "w") as f:
         f.write("set -g remain-on-exit on\n")
-    start = ["tmux", "-S", socket, "-f", conf, "new-session", "-d", "-x", "150",
-             "-y", "40", f"env -i {line} {' '.join(argv)}"]
-    subprocess.run(hidden(start) if hide else start, check=True)
-    screen = ""
-    for _ in range(50):
-        time.sleep(0.2)
-        screen = subprocess.run(["tmux", "-S", socket, "capture-pane", "-p"],
-                                capture_output=True, text=True).stdout
-        if screen.strip():
+    start = ["tmux", "-S", socket, "-f", conf, "new-session", "-d", "-x", "150", "-y", "40", command]
+    # The local program alone, whatever else this machine has installed.
+    subprocess.run(hidden(start) if hide or mode == "local" else start, check=True)
+    text = ""
+    for _ in range(100):
+        time.sleep(0.1)
+        text = open(out, errors="replace").read() if piped and os.path.exists(out) else screen(socket)
+        if text.strip():
             break
-    subprocess.run(["tmux", "-S", socket, "send-keys", shells[shell][2], "Enter"])
-    for _ in range(50):
-        time.sleep(0.2)
-        screen = subprocess.run(["tmux", "-S", socket, "capture-pane", "-p"],
-                                capture_output=True, text=True).stdout
-        if "STATUS=" in screen.replace(shells[shell][2], ""):
+    if piped:
+        time.sleep(0.5)
+    subprocess.run(["tmux", "-S", socket, "send-keys", s["status"], "Enter"])
+    if piped:
+        subprocess.run(["tmux", "-S", socket, "send-keys", "exit", "Enter"])
+    for _ in range(150):
+        time.sleep(0.1)
+        if piped:
+            if subprocess.run(["tmux", "-S", socket, "list-panes", "-F", "#{pane_dead}"],
+                              capture_output=True, text=True).stdout.strip() in ("1", ""):
+                break
+        elif "STATUS=" in screen(socket).replace(s["status"], ""):
             break
+    text = plain(open(out, errors="replace").read()) if piped else screen(socket)
     subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
-    return screen
+    return text
 
 
-def piped(h):
-    """What fish writes to a pipe while its input is a terminal: started as
-    `fish | cat > FILE` in tmux, where fish is interactive and runs its
-    greeting, and left with exit once its prompt has reached FILE."""
-    socket = os.path.join(h, f"tmux.piped.{time.monotonic_ns()}")
-    out = os.path.join(h, "piped")
-    line = " ".join(f"{k}='{v}'" for k, v in environment(h).items())
-    subprocess.run(["tmux", "-S", socket, "new-session", "-d", "-x", "150", "-y", "40",
-                    f"env -i {line} fish | cat > '{out}'"], check=True)
-    for _ in range(50):
-        time.sleep(0.2)
-        if os.path.exists(out) and os.path.getsize(out) > 0:
-            break
-    time.sleep(0.5)
-    subprocess.run(["tmux", "-S", socket, "send-keys", "exit", "Enter"])
-    for _ in range(50):
-        if subprocess.run(["tmux", "-S", socket, "has-session"],
-                          stderr=subprocess.DEVNULL).returncode != 0:
-            break
-        time.sleep(0.2)
-    subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
-    with open(out, errors="replace") as f:
-        return f.read()
+def plain(text):
+    """text without the terminal's control sequences that shells write."""
+    return re.sub(r"\x1b(\[[0-9;?]*[a-zA-Z]|\][^\x07]*\x07|[=>])", "", text)
 
 
-def printed_entry(screen):
+def collection():
+    """The entries the program prints from."""
     if mode == "local":
-        return MARK in screen
+        return [MARK]
     with open("/usr/share/games/adagifer/adagifer.DAT") as f:
-        firsts = {e.split("\n")[0].strip() for e in f.read().split("#") if e.strip()}
-    return any(line.strip() in firsts for line in screen.split("\n"))
+        return [e.strip() for e in f.read().split("#") if e.strip()]
+
+
+def entries(text):
+    """How many entries the text shows, by their first lines."""
+    if mode == "local":
+        return text.count(MARK)
+    firsts = {e.split("\n")[0].strip() for e in collection()}
+    return sum(line.strip() in firsts for line in text.split("\n"))
 
 
 def quiet(shell, h):
     """What the shell prints to a pipe started for a command or a script,
     as sshd starts it for scp, and interactive, for a command or reading
-    its commands from a pipe, as tools do to learn its environment."""
-    env = environment(h)
+    its commands from a pipe, as tools do to learn its environment; the
+    oracle is the same runs in a home without the snippets, for what
+    the shell prints of its own (busybox's banner, xonsh's title)."""
+    s = shells[shell]
+    sh = s["argv"]
     script = os.path.join(h, "script")
     with open(script, "w") as f:
-        f.write("true\n")
+        f.write("exit 0\n")
+    runs = [(sh + ["-c", "exit 0"], {}, None), (sh + [script], {}, None),
+            (sh + ["-c", "exit 0"], {"SSH_CLIENT": "10 1 22"}, None),
+            (sh + ["-i", "-c", "exit 0"], {}, None)]
+    if s["login"] and not s.get("nologinc"):
+        runs += [(s["login"] + ["-c", "exit 0"], {}, None),
+                 (s["login"] + ["-i", "-c", "exit 0"], {}, None)]
+    if s.get("pipedin", True):
+        runs.append((sh + ["-i"], {}, "exit\n"))
     out = ""
-    for argv, extra, given in [([shell, "-c", "true"], {}, None),
-                               ([shell, "-l", "-c", "true"], {}, None),
-                               ([shell, script], {}, None),
-                               ([shell, "-c", "true"], {"SSH_CLIENT": "10 1 22"}, None),
-                               ([shell, "-i", "-c", "true"], {}, None),
-                               ([shell, "-l", "-i", "-c", "true"], {}, None),
-                               ([shell, "-i"], {}, "exit\n")]:
-        out += subprocess.run(argv, env=dict(env, **extra), capture_output=True, text=True,
-                              input=given, stdin=None if given else subprocess.DEVNULL,
-                              timeout=30).stdout
+    for argv, extra, given in runs:
+        out += subprocess.run(argv, env=environment(shell, h, extra=extra), capture_output=True,
+                              text=True, input=given,
+                              stdin=None if given else subprocess.DEVNULL, timeout=30).stdout
     return out
 
 
@@ -278,46 +380,139 @@ def remove(h):
     shutil.rmtree(h)
 
 
-def status0(screen):
-    return re.search(r"^STATUS=0\s*$", screen, re.M)
+def status0(text):
+    """Whether the status echo printed 0, on a line of its own or after a
+    prompt that went to the same pipe."""
+    return re.search(r"(^|\s)STATUS=0\s*$", text, re.M) is not None
 
 
-for shell, (_, _, echo, errexits) in shells.items():
-    if not shutil.which(shell):
-        check(False, f"{shell}: not installed")
-        continue
-    for errexit in [""] + errexits:
-        h = home("yes", errexit)
-        for login in (True, False) if not errexit else (False,):
-            kind = f"{shell}{' login' if login else ''}{', ' + errexit if errexit else ''}"
-            screen = interactive(shell, login, h)
-            check(printed_entry(screen), f"{kind}: no entry on the screen:\n{screen}")
-            check(status0(screen), f"{kind}: $? not 0:\n{screen}")
-        if not errexit:
-            out = quiet(shell, h)
-            check(out == "", f"{shell}, non-interactive or to a pipe, printed {out!r}")
-            if shell == "fish":
-                out = piped(h)
-                check("exit" in out and not printed_entry(out),
-                      f"fish | cat, on a terminal, printed an entry:\n{out}")
+def errors(text):
+    """Whether the text says a word of error, outside the entries and the
+    system's own start-up files (Debian's /etc/profile needs id on PATH)."""
+    said = {l.strip() for e in collection() for l in e.split("\n")}
+    return ERRORS.search("\n".join(l for l in text.split("\n")
+                                   if "/etc/" not in l and l.strip() not in said))
+
+
+def day(h):
+    try:
+        with open(os.path.join(h, ".local", "state", "adagifer", "day")) as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def cases(shell):
+    """Every check of one shell, as (passed, what) in order."""
+    s = shells[shell]
+    found = []
+
+    none = home(shell, "yes", code=False)
+    own = quiet(shell, none)
+    remove(none)
+
+    def expect(ok, what, text):
+        found.append((ok, f"{shell}: {what}" + ("" if ok else f":\n{text}")))
+
+    logins = (True,) if s.get("loginonly") else (False, True) if s["login"] else (False,)
+    h = home(shell, "yes")
+    for login in logins:
+        text = interactive(shell, h, login)
+        expect(entries(text) == 1 and status0(text), f"{'login, ' if login else ''}one entry, status 0", text)
+    text = interactive(shell, h, piped=True)
+    expect(entries(text) == 0 and status0(text), "output to a pipe: no entry, status 0", text)
+    out = quiet(shell, h)
+    expect(out == own, "non-interactive or to a pipe: nothing", repr(out))
+    remove(h)
+    h = home(shell, "yes", skel=False)
+    text = interactive(shell, h, env=environment(shell, h, path=""))
+    expect(entries(text) == 1 and status0(text) and not errors(text),
+           "PATH empty: one entry, status 0, no error", text)
+    remove(h)
+
+    for errexit in s["errexits"]:
+        h = home(shell, "yes", errexit=errexit)
+        text = interactive(shell, h)
+        expect(entries(text) == 1 and status0(text), f"{errexit}: one entry, status 0", text)
         remove(h)
 
-        # The message on a line of its own, the prompt below it.
-        h = home("broken", errexit)
+    # The message on a line of its own, the prompt below it.
+    for errexit in [""] + s["errexits"][:1]:
+        h = home(shell, "broken", errexit=errexit)
         message = f"Can't open data file {h}/.local/bin/adagifer.DAT"
-        for login in (True, False):
-            kind = f"{shell}{' login' if login else ''}, no data file{', ' + errexit if errexit else ''}"
-            screen = interactive(shell, login, h)
-            lines = [l.rstrip() for l in screen.split("\n")]
-            check(message in lines and status0(screen), f"{kind}:\n{screen}")
+        for login in logins:
+            text = interactive(shell, h, login)
+            lines = [l.rstrip() for l in text.split("\n")]
+            expect(message in lines and status0(text),
+                   f"{'login, ' if login else ''}no data file{', ' + errexit if errexit else ''}", text)
         remove(h)
 
-        h = home("no", errexit)
-        for login in (True, False) if not errexit else (False,):
-            kind = f"{shell}{' login' if login else ''}, not installed{', ' + errexit if errexit else ''}"
-            screen = interactive(shell, login, h, hide=True)
-            check(status0(screen) and "adagifer" not in screen.replace(echo, ""),
-                  f"{kind}:\n{screen}")
+        h = home(shell, "no", errexit=errexit)
+        for login in logins:
+            text = interactive(shell, h, login, hide=True)
+            expect(status0(text) and "adagifer" not in text.replace(s["status"], ""),
+                   f"{'login, ' if login else ''}not installed{', ' + errexit if errexit else ''}", text)
         remove(h)
+
+    # Once a day, under the error mode where the shell has one.
+    errexit = s["errexits"][0] if s["errexits"] else ""
+    h = home(shell, "yes", 1, errexit)
+    for clock, kind, printed, today in [
+            ("2026-12-26 23:59:50", "first of the day", 1, "2026-12-26"),
+            ("2026-12-26 23:59:55", "second of the day", 0, "2026-12-26"),
+            ("2026-12-27 00:00:10", "first of the next day", 1, "2026-12-27")]:
+        text = interactive(shell, h, clock=clock)
+        expect(entries(text) == printed and status0(text) and day(h) == today,
+               f"once a day, {clock}, {kind}: {printed} entry, day {day(h)}", text)
+    # Debian's ~/.profile reads ~/.bashrc before it puts ~/.local/bin on PATH.
+    login = shell != "bash" and logins[-1]
+    text = interactive(shell, h, login, clock="2026-12-27 00:00:20")
+    expect(entries(text) == 0 and status0(text), f"once a day{', login' if login else ''}, "
+           "third of the day: no entry", text)
+    out = quiet(shell, h)
+    expect(out == own, "once a day, non-interactive or to a pipe: nothing", repr(out))
+    remove(h)
+    h = home(shell, "yes", 1, errexit, skel=False)
+    os.makedirs(os.path.join(h, "state"))
+    with open(os.path.join(h, "state", "adagifer"), "w") as f:
+        f.write("a file where the folder of the day should be\n")
+    for path in (None, ""):
+        for _ in range(2):
+            env = environment(shell, h, path=path, extra={"XDG_STATE_HOME": f"{h}/state"})
+            text = interactive(shell, h, env=env)
+            expect(entries(text) == 1 and status0(text) and not errors(text),
+                   f"once a day, its folder blocked{', PATH empty' if path == '' else ''}: "
+                   "one entry, no error", text)
+    remove(h)
+
+    if shell == "bash":
+        h = home(shell, "yes", bare=True)
+        text = interactive(shell, h, True)
+        expect(entries(text) == 1 and status0(text), "login, with only ~/.bashrc and "
+               "~/.bash_profile: one entry", text)
+        remove(h)
+    return found
+
+
+# The manual page's examples, unescaped, are the README's snippets.
+roff = open(manpage).read()
+examples = [e.replace("\\-", "-").replace("\\e", "\\").replace("\\(ti", "~").replace("\\(aq", "'")
+            for e in re.findall(r"\.EX\n(.*?)\.EE", roff, re.S)]
+for code in SH + CSH + FISH + ELVISH + XONSH + [BASHLOGIN, PROFILE]:
+    check(code in examples, f"the manual page lacks the README's snippet:\n{code}")
+
+if not shutil.which("shellcheck"):
+    check(False, "shellcheck: not installed")
+else:
+    found = lint()
+    check(found == "", f"shellcheck on the sh snippets:\n{found}")
+
+missing = [shell for shell, s in shells.items() if not shutil.which(s["argv"][0])]
+for shell in missing:
+    check(False, f"{shell}: not installed")
+with concurrent.futures.ThreadPoolExecutor(len(shells)) as pool:
+    for found in pool.map(cases, [shell for shell in shells if shell not in missing]):
+        for ok, what in found:
+            check(ok, what)
 
 finish("snippets")
