@@ -337,12 +337,13 @@ void judgewritten(Fixed &x, int runs)
 			drop(x.written, static_cast<Kind>(k));
 }
 
-// Writes the fixed text of x to standard output: false once it has said
-// why it cannot.
+// Writes the fixed text of x to standard output, inside the system where
+// it can: false once it has said why it cannot.
 bool copyout(const Fixed &x)
 {
 	int handle = x.handle;
-	Failure failed = readchunks({readhandle, &handle}, 0, x.length,
+	std::int64_t sent = flushout() ? sendscratch(handle, x.length) : 0;
+	Failure failed = readchunks({readhandle, &handle}, sent, x.length,
 	                            [](std::string_view bytes, std::int64_t) { out(bytes); });
 	if (failed.kind != kinds)
 		say("the scratch file", 0, failed.kind, failed.why);

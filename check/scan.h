@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "entry.h"
 #include "kinds.h"
@@ -75,7 +81,7 @@ struct Percentline {
 inline void extend(Percentline &line, std::string_view run)
 {
 	if (line.state == 0 && !run.empty())
-		line.state = percentline(run) ? 1 : -1;
+		line.state = run.front() == '%' && percentline(run) ? 1 : -1;
 	else if (line.state == 1 && run.find_first_not_of(" \t\r") != std::string_view::npos)
 		line.state = -1;
 }
@@ -135,17 +141,10 @@ struct Scanstate {
 	Percentline percent;    // the line so far
 };
 
-// Adds run, bytes of the entry that hold no "#" or line end, which begin
-// at offset at of the file.
-inline void addrun(Scanstate &s, Entry &entry, std::string_view run, std::int64_t at)
+// Adds run, bytes of the entry that hold no "#" or line end; a zero byte
+// among them is the scan's to note.
+inline void addrun(Scanstate &s, Entry &entry, std::string_view run)
 {
-	if (entry.zero < 0) {
-		std::size_t zero = run.find('\0');
-		if (zero != std::string_view::npos) {
-			entry.zero = at + static_cast<std::int64_t>(zero);
-			entry.zeroline = s.line;
-		}
-	}
 	entry.bytes += static_cast<std::int64_t>(run.size());
 	entry.last = run.back();
 	entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
@@ -153,6 +152,81 @@ inline void addrun(Scanstate &s, Entry &entry, std::string_view run, std::int64_
 		addopening(entry, run);
 	extend(s.percent, run);
 	s.previous = run.back();
+}
+
+// Where a scan of a chunk has looked ahead: the "#", line ends and zero
+// bytes of up to 64 of its bytes, from base on, one bit for each byte,
+// base's lowest. The scan's time goes into finding them: a few vector
+// instructions find a block's at once.
+struct Marks {
+	std::size_t base = 0, end = 0; // the bytes the masks cover
+	std::uint64_t ends = 0;        // "#" and line ends
+	std::uint64_t zeros = 0;       // zero bytes
+};
+
+// A block of bytes, compared 16 at a time.
+using block = unsigned char __attribute__((vector_size(16)));
+
+// One bit for each byte of hit, a comparison of blocks (each byte 0xff or
+// 0): the first byte in memory is the lowest bit. One instruction on
+// x86-64; elsewhere a word at a time, its high bits gathered by a multiply.
+template <typename Hit>
+std::uint64_t bitsof(Hit hit)
+{
+#if defined(__SSE2__)
+	return static_cast<std::uint16_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(hit)));
+#else
+	std::array<std::uint64_t, 2> words;
+	std::memcpy(words.data(), &hit, sizeof hit);
+	std::uint64_t bits = 0;
+	for (std::size_t w = 0; w < words.size(); ++w) {
+		std::uint64_t word = words[w];
+		if constexpr (std::endian::native == std::endian::big)
+			word = __builtin_bswap64(word);
+		bits |= (((word & 0x8080808080808080) >> 7) * 0x0102040810204080 >> 56) << (8 * w);
+	}
+	return bits;
+#endif
+}
+
+// Looks ahead from base, at most 64 bytes.
+inline void lookahead(Marks &m, std::string_view bytes, std::size_t base)
+{
+	constexpr std::size_t span = 64, width = sizeof(block);
+	m.base = base;
+	m.end = std::min(bytes.size(), base + span);
+	m.ends = m.zeros = 0;
+	if (m.end - base < span) {
+		for (std::size_t k = base; k < m.end; ++k) {
+			m.ends |= std::uint64_t{bytes[k] == '#' || bytes[k] == '\n'} << (k - base);
+			m.zeros |= std::uint64_t{bytes[k] == '\0'} << (k - base);
+		}
+		return;
+	}
+	for (std::size_t b = 0; b < span; b += width) {
+		block v;
+		std::memcpy(&v, bytes.data() + base + b, width);
+		m.ends |= bitsof((v == '#') | (v == '\n')) << b;
+		m.zeros |= bitsof(v == 0) << b;
+	}
+}
+
+// Where the first "#" or line end of bytes from i on is, or with zeros the
+// first of those or a zero byte; bytes.size() where there is none. i
+// never goes back.
+inline std::size_t nextmark(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
+{
+	for (;;) {
+		if (i >= m.end) {
+			if (i >= bytes.size())
+				return bytes.size();
+			lookahead(m, bytes, i);
+		}
+		std::uint64_t bits = (m.ends | (zeros ? m.zeros : 0)) >> (i - m.base);
+		if (bits != 0)
+			return i + static_cast<std::size_t>(std::countr_zero(bits));
+		i = m.end;
+	}
 }
 
 // Ends the line at a line end, a byte of the entry.
@@ -209,15 +283,21 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		addopening(entry, bom);
 		i = bom.size();
 	}
-	std::size_t hash = bytes.find('#', i), end = bytes.find('\n', i);
+	Marks marks;
 	while (i < bytes.size()) {
-		// The bytes before the next "#" or line end, in one go.
-		std::size_t j = std::min({hash, end, bytes.size()});
+		// The bytes before the next "#" or line end, in one go; an entry's
+		// first zero byte is noted on the way.
+		std::size_t j = nextmark(marks, bytes, i, entry.zero < 0);
+		if (j < bytes.size() && bytes[j] == '\0') {
+			entry.zero = at + static_cast<std::int64_t>(j);
+			entry.zeroline = s.line;
+			j = nextmark(marks, bytes, j + 1, false);
+		}
 		if (j > i)
-			addrun(s, entry, bytes.substr(i, j - i), at + static_cast<std::int64_t>(i));
+			addrun(s, entry, bytes.substr(i, j - i));
 		if (j == bytes.size())
 			break;
-		if (j == hash) {
+		if (bytes[j] == '#') {
 			if (j > from)
 				text(bytes.substr(from, j - from));
 			take(entry, s.index);
@@ -233,10 +313,8 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 				entry.midline = false;
 			}
 			from = j + 1;
-			hash = bytes.find('#', j + 1);
 		} else {
 			endline(s, layout, entry);
-			end = bytes.find('\n', j + 1);
 		}
 		i = j + 1;
 	}

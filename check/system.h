@@ -84,3 +84,10 @@ bool seekscratch(int handle, std::int64_t at);
 
 // Cuts the scratch file to its first length bytes: false when it cannot.
 bool truncatescratch(int handle, std::int64_t length);
+
+// Copies the scratch file's first length bytes to standard output inside
+// the system, where it can, with no pass through the program's memory:
+// how many it copied, from the start. The rest, all of it where the
+// system copies none, or where standard output takes characters, is the
+// caller's to write, which then meets any error the copy met.
+std::int64_t sendscratch(int handle, std::int64_t length);

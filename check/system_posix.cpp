@@ -4,6 +4,7 @@
 // writeall.
 #include "system.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,10 @@
 #include <sys/vfs.h>
 #endif
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 
 #include "platform.h"
 
@@ -167,4 +172,33 @@ bool seekscratch(int handle, std::int64_t at)
 bool truncatescratch(int handle, std::int64_t length)
 {
 	return ftruncate(handle, length) == 0;
+}
+
+std::int64_t sendscratch(int handle, std::int64_t length)
+{
+	std::int64_t sent = 0;
+#if defined(__linux__)
+	// copy_file_range between two files, sendfile to a pipe or another
+	// file; neither takes every output, and what one refuses goes by write.
+	bool ranges = true;
+	while (sent < length) {
+		auto want = static_cast<std::size_t>(std::min<std::int64_t>(length - sent, 1 << 30));
+		off_t at = sent;
+		ssize_t n = ranges ? copy_file_range(handle, &at, STDOUT_FILENO, nullptr, want, 0)
+		                   : sendfile(STDOUT_FILENO, handle, &at, want);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0 && ranges) {
+			ranges = false;
+			continue;
+		}
+		if (n <= 0)
+			break;
+		sent += n;
+	}
+#else
+	(void)handle;
+	(void)length;
+#endif
+	return sent;
 }

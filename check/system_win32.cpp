@@ -256,3 +256,9 @@ bool truncatescratch(int handle, std::int64_t length)
 {
 	return _chsize_s(handle, length) == 0;
 }
+
+std::int64_t sendscratch(int, std::int64_t)
+{
+	// Standard output may be a console, which takes characters.
+	return 0;
+}
