@@ -165,7 +165,7 @@ struct Marks {
 };
 
 // A block of bytes, compared 16 at a time.
-using block = unsigned char __attribute__((vector_size(16)));
+using Block = unsigned char __attribute__((vector_size(16)));
 
 // One bit for each byte of hit, a comparison of blocks (each byte 0xff or
 // 0): the first byte in memory is the lowest bit. One instruction on
@@ -192,7 +192,7 @@ std::uint64_t bitsof(Hit hit)
 // Looks ahead from base, at most 64 bytes.
 inline void lookahead(Marks &m, std::string_view bytes, std::size_t base)
 {
-	constexpr std::size_t span = 64, width = sizeof(block);
+	constexpr std::size_t span = 64, width = sizeof(Block);
 	m.base = base;
 	m.end = std::min(bytes.size(), base + span);
 	m.ends = m.zeros = 0;
@@ -204,7 +204,7 @@ inline void lookahead(Marks &m, std::string_view bytes, std::size_t base)
 		return;
 	}
 	for (std::size_t b = 0; b < span; b += width) {
-		block v;
+		Block v;
 		std::memcpy(&v, bytes.data() + base + b, width);
 		m.ends |= bitsof((v == '#') | (v == '\n')) << b;
 		m.zeros |= bitsof(v == 0) << b;
