@@ -66,9 +66,9 @@ HIDDEN = ["/usr/games", "/usr/local/bin"]
 
 # The Windows package's text holds the README's PowerShell snippet.
 powershell = snippet("For a proverb at every new PowerShell")
-with open(os.path.join(os.path.dirname(readme), "packaging", "README.txt")) as f:
+with open(os.path.join(os.path.dirname(readme), "packaging", "win32", "README.txt")) as f:
     check(powershell in re.sub(r"(?m)^    ", "", f.read()),
-          "packaging/README.txt lacks the README's PowerShell snippet")
+          "packaging/win32/README.txt lacks the README's PowerShell snippet")
 
 # PowerShell's arguments after the program, and whether the snippet
 # prints a proverb for them: PowerShell's parameters by any prefix it
