@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: ISC
 """The Windows installer under Wine, in a prefix of its own, run silently
 as a user runs it: it must lay down the ZIP's files as they are in the
-ZIP (bytes and dates) with its uninstaller, put its folder at the end of
-the user's PATH once however often it runs, with the value's type and
-every other entry as they were, so that a new cmd finds both programs;
-the uninstaller must take away every file and folder it laid down and
-exactly its own entry of PATH, wherever that has been moved to, leaving
-the rest as it was, a lookalike entry ("...\\adagifer-old") too. A PATH
-too long for either to edit is left as it is, and that run ends with 2. One Wine server serves every run.
+ZIP (bytes, and dates to two seconds) with its uninstaller, put its
+folder at the end of the user's PATH once however often it runs, with
+the value's type and every other entry as they were, so that a new cmd
+finds both programs; the uninstaller must take away every file and
+folder it laid down and exactly its own entry of PATH, wherever that
+has been moved to, leaving the rest as it was, a lookalike entry
+("...\\adagifer-old") too. A PATH too long for either to edit is left
+as it is, and that run ends with 2. One Wine server serves every run.
 
 usage: installer_test.py INSTALLER ZIP COLLECTION WINE WINESERVER"""
 
@@ -125,9 +126,11 @@ for name in os.listdir(unix(folder)) if os.path.isdir(unix(folder)) else []:
         installed[name] = (f.read(), int(os.fstat(f.fileno()).st_mtime))
 check(sorted(installed) == sorted([*shipped, "uninstall.exe"]),
       f"installed {sorted(installed)}, where the ZIP holds {sorted(shipped)}")
+# makensis keeps a file's time in steps of two seconds, as DOS does: the
+# even second at or before the ZIP's.
 for name, (data, date) in shipped.items():
     check(name in installed and installed[name][0] == data, f"{name} is not the ZIP's")
-    check(name in installed and installed[name][1] == date,
+    check(name in installed and installed[name][1] == date - date % 2,
           f"{name} is dated {installed.get(name, (0, None))[1]}, the ZIP's {date}")
 check(uninstallkey(), "no uninstall entry")
 
