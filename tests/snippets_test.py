@@ -186,11 +186,13 @@ def interactive(shell, login, h, hide=False):
     argv = [shell, "-l"] if login else [shell]
     env = environment(h)
     line = " ".join(f"{k}='{v}'" for k, v in env.items())
-    # A shell that ends leaves its pane, and what it printed, in place.
+    # A shell that ends leaves its pane, and what it printed, in place. It
+    # starts in its home, so that its prompt shows no folder of the build,
+    # whose path may hold "adagifer".
     conf = os.path.join(h, "tmux.conf")
     with open(conf, "w") as f:
         f.write("set -g remain-on-exit on\n")
-    start = ["tmux", "-S", socket, "-f", conf, "new-session", "-d", "-x", "150",
+    start = ["tmux", "-S", socket, "-f", conf, "new-session", "-d", "-c", h, "-x", "150",
              "-y", "40", f"env -i {line} {' '.join(argv)}"]
     subprocess.run(hidden(start) if hide else start, check=True)
     screen = ""
