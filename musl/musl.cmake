@@ -15,11 +15,13 @@ if(NOT EXISTS "${ADAGIFER_MUSL_SPECS}")
 endif()
 
 # musl-gcc.specs puts musl's headers in place of the system's; libstdc++'s own
-# header folders, which g++ knows, go in front of them again.
+# header folders, which g++ knows, go in front of them again. Each option
+# and its path are one argument (-isystemDIR, -includeFILE), which CMake
+# quotes as the shell needs where the path holds a space.
 set(cxxheaders)
 foreach(dir ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
   if(dir MATCHES "/c\\+\\+/")
-    list(APPEND cxxheaders "SHELL:-isystem ${dir}")
+    list(APPEND cxxheaders -isystem${dir})
   endif()
 endforeach()
 
@@ -27,7 +29,7 @@ target_sources(adagifer PRIVATE ${core} ${platform} src/cxxhooks.cpp)
 target_include_directories(adagifer PRIVATE src)
 target_link_libraries(adagifer PRIVATE warnings)
 target_compile_options(adagifer PRIVATE -specs=${ADAGIFER_MUSL_SPECS} ${cxxheaders}
-                       "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/glibcprereq.h"
+                       "-include${CMAKE_CURRENT_LIST_DIR}/glibcprereq.h"
                        -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
 # -nodefaultlibs drops g++'s -lstdc++ and -lm; the C library and libgcc
 # are named again, from the folders musl-gcc.specs gives the linker. The code

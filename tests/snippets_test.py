@@ -72,9 +72,9 @@ def snippet(intro):
 
 # The Windows package's text holds the README's PowerShell snippet.
 powershell = snippet("For a proverb at every new PowerShell")
-with open(os.path.join(os.path.dirname(readme), "packaging", "README.txt")) as f:
+with open(os.path.join(os.path.dirname(readme), "packaging", "win32", "README.txt")) as f:
     check(powershell in re.sub(r"(?m)^    ", "", f.read()),
-          "packaging/README.txt lacks the README's PowerShell snippet")
+          "packaging/win32/README.txt lacks the README's PowerShell snippet")
 
 # PowerShell's arguments after the program, and whether the snippet
 # prints a proverb for them: PowerShell's parameters by any prefix it
@@ -289,11 +289,13 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
     line = " ".join(f"{k}='{v}'" for k, v in env.items())
     out = os.path.join(h, f"piped.{time.monotonic_ns()}")
     command = f"env -i {line} {' '.join(argv)}" + (f" | cat > '{out}'" if piped else "")
-    # A shell that ends leaves its pane, and what it printed, in place.
+    # A shell that ends leaves its pane, and what it printed, in place. It
+    # starts in its home, so that its prompt shows no folder of the build,
+    # whose path may hold "adagifer".
     conf = os.path.join(h, "tmux.conf")
     with open(conf, "w") as f:
         f.write("set -g remain-on-exit on\n")
-    start = ["tmux", "-S", socket, "-f", conf, "new-session", "-d", "-x", "150", "-y", "40", command]
+    start = ["tmux", "-S", socket, "-f", conf, "new-session", "-d", "-c", h, "-x", "150", "-y", "40", command]
     # The local program alone, whatever else this machine has installed.
     subprocess.run(hidden(start) if hide or mode == "local" else start, check=True)
     text = ""

@@ -18,12 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path as the build gave it, "/..." under Wine, as Windows names it.
+// A path as the build gave it, in UTF-8, "/..." under Wine, as Windows
+// names it (a narrow string would be read in the code page).
 fs::path native(std::string path)
 {
 	if (path.starts_with("/"))
 		path = "Z:" + path;
-	return fs::path(path).make_preferred();
+	return fs::path(std::u8string(path.begin(), path.end())).make_preferred();
 }
 
 // Every LF as CR LF: what a text stream makes of bytes on the way out.

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
+"""The Windows installer under Wine, in a prefix of its own, run silently
+as a user runs it: it must lay down the ZIP's files as they are in the
+ZIP (bytes, and dates to two seconds) with its uninstaller, put its
+folder at the end of the user's PATH once however often it runs, with
+the value's type and every other entry as they were, so that a new cmd
+finds both programs; the uninstaller must take away every file and
+folder it laid down and exactly its own entry of PATH, wherever that
+has been moved to, leaving the rest as it was, a lookalike entry
+("...\\adagifer-old") too. A PATH too long for either to edit is left
+as it is, and that run ends with 2. One Wine server serves every run.
+
+usage: installer_test.py INSTALLER ZIP COLLECTION WINE WINESERVER"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+from tally import check, finish
+
+installer, package, collection = map(os.path.abspath, sys.argv[1:4])
+wine, wineserver = sys.argv[4:6]
+prefix = tempfile.mkdtemp(prefix="installer.")
+env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+
+
+def run(*args):
+    """A Windows program's exit status and standard output, started from
+    the prefix's top (no folder of the installed tree)."""
+    done = subprocess.run([wine, *args], env=env, cwd=prefix, capture_output=True)
+    return done.returncode, done.stdout
+
+
+def unix(path):
+    """The file a C: path names inside the prefix."""
+    return os.path.join(prefix, "drive_c", *path[3:].split("\\"))
+
+
+def userpath():
+    """The user's Path as stored, (type, value), or None where it has none."""
+    status, out = run("reg", "query", r"HKCU\Environment", "/v", "Path")
+    if status != 0:
+        return None
+    found = re.search(r"^\s+Path\s+(REG_\w+)\s+(.*?)\r?$", out.decode(), re.MULTILINE)
+    return (found[1], found[2]) if found else ("unread", out)
+
+
+def setpath(stored):
+    """Makes the user's Path (type, value), or removes it where None."""
+    if stored is None:
+        run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f")
+    else:
+        run("reg", "add", r"HKCU\Environment", "/v", "Path", "/t", stored[0], "/d", stored[1], "/f")
+
+
+def uninstallkey():
+    """Whether the uninstall entry that Windows lists is there."""
+    key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\adagifer"
+    return run("reg", "query", key)[0] == 0
+
+
+def tree():
+    """Every file and folder under the users' folders, by its path there."""
+    top = os.path.join(prefix, "drive_c", "users")
+    paths = set()
+    for folder, dirs, files in os.walk(top):
+        paths |= {os.path.relpath(os.path.join(folder, name), top) for name in dirs + files}
+    return paths
+
+
+def zipdate(info):
+    """A ZIP entry's time, from its extended time field (0x5455)."""
+    extra = info.extra
+    while len(extra) >= 4:
+        tag = int.from_bytes(extra[0:2], "little")
+        size = int.from_bytes(extra[2:4], "little")
+        if tag == 0x5455 and size >= 5 and extra[4] & 1:
+            return int.from_bytes(extra[5:9], "little")
+        extra = extra[4 + size:]
+    return None
+
+
+def uninstall(folder):
+    """The uninstaller's exit status, run silently as it runs itself: a
+    copy outside the folder, told the folder by _?= (the copy that NSIS
+    makes in the temporary folder runs out of sight, after the first
+    has ended)."""
+    shutil.copy(os.path.join(unix(folder), "uninstall.exe"), unix(r"C:\uninstall.exe"))
+    status = run(r"C:\uninstall.exe", "/S", "_?=" + folder)[0]
+    os.remove(unix(r"C:\uninstall.exe"))
+    return status
+
+
+with open(collection, "rb") as f:
+    entries = set(f.read().split(b"#")[1:])
+
+# The ZIP's files, by name, without its top folder.
+with zipfile.ZipFile(package) as z:
+    shipped = {info.filename.split("/", 1)[1]: (z.read(info), zipdate(info))
+               for info in z.infolist() if not info.is_dir()}
+
+# A server that stays, and the prefix made with it: the system's own
+# programs that it starts then, which stay as long, hold no test's output.
+subprocess.run([wineserver, "-p"], env=env, check=True)
+subprocess.run([wine, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
+               stderr=subprocess.DEVNULL, check=True)
+status, out = run("cmd", "/c", "echo", "%LOCALAPPDATA%")
+folder = out.decode().strip() + r"\Programs\adagifer"
+lookalike = folder + "-old"
+seed = ("REG_EXPAND_SZ", rf"C:\tools;%USERPROFILE%\bin;{lookalike}")
+setpath(seed)
+before = tree()
+
+for _ in range(2):
+    status, out = run(installer, "/S")
+    check(status == 0, f"the installer ended with {status}")
+check(userpath() == (seed[0], seed[1] + ";" + folder), f"installed, PATH is {userpath()}")
+installed = {}
+for name in os.listdir(unix(folder)) if os.path.isdir(unix(folder)) else []:
+    with open(os.path.join(unix(folder), name), "rb") as f:
+        installed[name] = (f.read(), int(os.fstat(f.fileno()).st_mtime))
+check(sorted(installed) == sorted([*shipped, "uninstall.exe"]),
+      f"installed {sorted(installed)}, where the ZIP holds {sorted(shipped)}")
+# makensis keeps a file's time in steps of two seconds, as DOS does: the
+# even second at or before the ZIP's.
+for name, (data, date) in shipped.items():
+    check(name in installed and installed[name][0] == data, f"{name} is not the ZIP's")
+    check(name in installed and installed[name][1] == date - date % 2,
+          f"{name} is dated {installed.get(name, (0, None))[1]}, the ZIP's {date}")
+check(uninstallkey(), "no uninstall entry")
+
+# A new cmd reads PATH afresh: both programs are found through it.
+status, out = run("cmd", "/c", "adagifer")
+check(status == 0 and out.replace(b"\r\n", b"\n") in entries,
+      f"adagifer through PATH ended with {status} and printed {out[:200]!r}")
+status, out = run("cmd", "/c", "adagifer-check", "--quiet", folder + r"\adagifer.DAT")
+check(status == 0 and out == b"", f"adagifer-check on the installed collection: {status} {out!r}")
+
+# The user has moved the entry between others since.
+setpath(("REG_EXPAND_SZ", rf"C:\tools;{folder};%USERPROFILE%\bin;{lookalike}"))
+status = uninstall(folder)
+check(status == 0, f"the uninstaller ended with {status}")
+check(userpath() == seed, f"uninstalled, PATH is {userpath()}, not {seed}")
+left = {p for p in tree() - before if not p.endswith(os.path.join("Local", "Programs"))}
+check(not left, f"the uninstaller left {sorted(left)}")
+check(not uninstallkey(), "the uninstall entry is left")
+
+# PATH of another type, ending in ";", or none; one with no room left for
+# the folder, and one too long to be read at all: what the installer
+# makes of it (None: leaves it as it was), and the statuses of the
+# installer and the uninstaller.
+noroom = ("REG_EXPAND_SZ", ";".join([r"C:\a folder of tools"] * 48))
+toolong = ("REG_EXPAND_SZ", ";".join([r"C:\a folder of tools"] * 60))
+cases = [("of type REG_SZ, ending in ;", ("REG_SZ", "C:\\tools;"), ("REG_SZ", f"C:\\tools;;{folder}"),
+          (0, 0)),
+         ("none", None, ("REG_EXPAND_SZ", folder), (0, 0)),
+         ("without room for the folder", noroom, None, (2, 0)),
+         ("too long to read", toolong, None, (2, 2))]
+for name, stored, added, statuses in cases:
+    setpath(stored)
+    status, out = run(installer, "/S")
+    check(status == statuses[0], f"PATH {name}: the installer ended with {status}")
+    check(userpath() == (added or stored), f"PATH {name}: installed, PATH is {userpath()}")
+    check(os.path.isfile(os.path.join(unix(folder), "adagifer.exe")), f"PATH {name}: not installed")
+    status = uninstall(folder)
+    check(status == statuses[1], f"PATH {name}: the uninstaller ended with {status}")
+    check(userpath() == stored, f"PATH {name}: uninstalled, PATH is {userpath()}")
+    check(not os.path.exists(unix(folder)), f"PATH {name}: the folder is left")
+
+subprocess.run([wineserver, "-k"], env=env)
+shutil.rmtree(prefix)
+finish("installer")
