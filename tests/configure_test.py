@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
-"""What configure refuses rather than let into the packages: an
-ADAGIFER_MAINTAINER not of the form "Name <address>" or holding a
-character that one of the packages' formats cannot carry, and a
-CHANGELOG.md in a form the packages' changelogs have no place for
+"""What the build refuses rather than let into the packages: at
+configure, an ADAGIFER_MAINTAINER not of the form "Name <address>" or
+holding a character that one of the packages' formats cannot carry, and
+a CHANGELOG.md in a form the packages' changelogs have no place for
 (another kind of heading or list item, a day of no calendar, a release
-without items), each named by its line. The values it takes come through
-as they were written.
+without items), each named by its line; and in the target pkgbuild,
+sources whose last commit is not what the Arch package's version names.
+The values they take come through as they were written.
 
 usage: configure_test.py SOURCE"""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -62,6 +64,43 @@ CHANGELOGS = (
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  - B.\n\n" + RELEASE, ":6:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  * B.\n\n" + RELEASE, ":6:", "list item", None),
 )
+
+
+# Each change to a checkout of version 1.0.0, committed as 1.0.0, before
+# pkgbuild runs for the version given: what its message says, or None
+# where it writes the archive and the PKGBUILD of that version.
+PKGBUILDS = (
+    ("", "1.0.0", None),
+    ("echo changed >>CMakeLists.txt", "1.0.0", "differ from it: CMakeLists.txt"),
+    ("echo new >untracked", "1.0.0", None),
+    ("", "1.1.0", "the last commit is of version 1.0.0"),
+    ("rm -rf .git", "1.0.0", "is none"),
+    ("mkdir inner && cd inner && cp ../CMakeLists.txt .", "1.0.0", "is none"),
+)
+
+
+def pkgbuild(source, scratch, change, version):
+    """pkgbuild's run in a checkout of version 1.0.0 changed by the shell
+    command change, for version, with an archive of 0.9.0 left in its
+    output; the output's files after it."""
+    checkout = os.path.join(scratch, "checkout")
+    out = os.path.join(scratch, "arch")
+    for path in (checkout, out):
+        shutil.rmtree(path, ignore_errors=True)
+        os.mkdir(path)
+    with open(os.path.join(out, "adagifer-0.9.0.tar.gz"), "w") as f:
+        f.write("stale")
+    shell = ["sh", "-ec", "git init -q && printf 'project(adagifer VERSION 1.0.0 LANGUAGES CXX)\\n'"
+             " >CMakeLists.txt && git add . && git -c user.name=a -c user.email=a@example.org"
+             " commit -qm one && " + (change or "true")]
+    subprocess.run(shell, cwd=checkout, check=True)
+    top = os.path.join(checkout, "inner") if "inner" in change else checkout
+    done = subprocess.run(["cmake", f"-DSOURCE={top}", f"-DOUT={out}",
+                           f"-DPKGBUILD={source}/packaging/arch/PKGBUILD",
+                           f"-DPROJECT_VERSION={version}", "-DADAGIFER_MAINTAINER=A <a@example.org>",
+                           "-P", f"{source}/packaging/arch/source.cmake"],
+                          capture_output=True, text=True)
+    return done, sorted(os.listdir(out))
 
 
 def configured(source, build, maintainer):
@@ -123,6 +162,20 @@ def main():
                 check(done.returncode != 0 and lines is None, f"{text!r} taken: {lines}")
                 check(f"CHANGELOG.md{where}" in message and said in message,
                       f"{text!r}: the message names no line{where} or lacks {said!r}: {message}")
+
+        for change, version, said in PKGBUILDS:
+            done, files = pkgbuild(source, scratch, change, version)
+            case = f"pkgbuild after {change!r} for {version}"
+            if said is None:
+                check(done.returncode == 0, f"{case} failed: {done.stderr}")
+                check(files == ["PKGBUILD", f"adagifer-{version}.tar.gz"], f"{case} left {files}")
+                with open(os.path.join(scratch, "arch/PKGBUILD")) as f:
+                    check(f"pkgver={version}\n" in f.read(), f"{case}: its PKGBUILD names another version")
+            else:
+                message = " ".join(done.stderr.split())
+                check(done.returncode != 0 and said in message, f"{case}: {message}")
+                check(f"adagifer-{version}.tar.gz" not in files and
+                      not any(name.endswith(".part") for name in files), f"{case} left {files}")
     finish("configure_test")
 
 
