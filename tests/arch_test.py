@@ -118,6 +118,9 @@ def main():
     with open(os.path.join(folder, "PKGBUILD")) as f:
         version = re.search(r"^pkgver=(.*)$", f.read(), re.M).group(1)
     archive = os.path.join(folder, f"adagifer-{version}.tar.gz")
+    if not os.path.exists(archive):
+        check(False, f"{folder} holds no {os.path.basename(archive)}")
+        finish("arch_test")
     scratch = tempfile.mkdtemp()
     try:
         tested(folder, archive, version, scratch)
@@ -167,7 +170,8 @@ def tested(folder, archive, version, scratch):
     kind = run("file", "-b", program).stdout
     check("statically linked" in kind or "static-pie linked" in kind,
           f"the program is not static: {kind}")
-    check(b"Fatal glibc error" not in open(program, "rb").read(), "the program links glibc")
+    with open(program, "rb") as f:
+        check(b"Fatal glibc error" not in f.read(), "the program links glibc")
     size = os.path.getsize(program)
     check(size < 32 << 10, f"the program is {size} bytes, not under 32 KB")
     with gzip.open(os.path.join(root, "usr/share/man/man6/adagifer.6.gz"), "rt") as f:

@@ -10,8 +10,8 @@
 # another version than the one configured are refused, so that the
 # package's name says what it holds.
 # git refuses a checkout that another user owns unless told to trust it,
-# as when root builds in a user's tree.
-set(git git -c safe.directory=* -C ${SOURCE})
+# as when root builds in a user's tree, and writes nothing into it here.
+set(git git --no-optional-locks -c safe.directory=* -C ${SOURCE})
 execute_process(COMMAND ${git} rev-parse --show-toplevel
                 OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE failed ERROR_QUIET)
@@ -23,8 +23,7 @@ if(failed OR NOT top STREQUAL source)
   message(FATAL_ERROR "pkgbuild archives the last commit of a git checkout of adagifer: "
                       "${SOURCE} is none")
 endif()
-execute_process(COMMAND ${git} update-index -q --refresh OUTPUT_QUIET ERROR_QUIET)
-execute_process(COMMAND ${git} diff-index --name-only HEAD --
+execute_process(COMMAND ${git} diff --name-only HEAD --
                 OUTPUT_VARIABLE changed OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 if(changed)
