@@ -3,8 +3,11 @@
 # ("## X.Y.Z — YYYY-MM-DD"), newest first, each of its items ("- " and
 # the lines indented under it, or a paragraph of its own) one item of the
 # entry, without Markdown's backticks, wrapped under 80 columns. A section
-# of no release ("## Unreleased") is left out. Needs debiandate
-# (epoch.cmake).
+# of no release ("## Unreleased") is left out. A line in another form of
+# Markdown (a "###" heading, a "## " heading of no release, a "*" or "+"
+# bullet, a nested item) or a release without items stops configure,
+# naming the line, rather than become something else in the packages.
+# Needs checkdate and debiandate (epoch.cmake).
 
 # text with the characters that CMake's lists take for their own, and the
 # backslash that escapes a list's separator, replaced by control
@@ -14,6 +17,7 @@ string(ASCII 1 changelog_semicolon)
 string(ASCII 2 changelog_open)
 string(ASCII 3 changelog_close)
 string(ASCII 4 changelog_backslash)
+string(ASCII 5 changelog_item)
 function(listescaped out text)
   string(REPLACE "\\" "${changelog_backslash}" text "${text}")
   string(REPLACE ";" "${changelog_semicolon}" text "${text}")
@@ -27,6 +31,23 @@ function(listplain out text)
   string(REPLACE "${changelog_close}" "]" text "${text}")
   string(REPLACE "${changelog_backslash}" "\\" text "${text}")
   set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Stops configure unless maintainer is "Name <address>" with neither part
+# empty, and none of the characters that one of the packages' formats
+# cannot carry as they are: a quote, a backslash, ";", "%", a line end.
+function(checkmaintainer maintainer)
+  set(form "ADAGIFER_MAINTAINER is written Name <name@host>, without \", \\, ;, % or line ends")
+  set(formed ON)
+  foreach(bad "\"" "\\" ";" "%" "\n" "\r")
+    string(FIND "${maintainer}" "${bad}" at)
+    if(at GREATER_EQUAL 0)
+      set(formed OFF)
+    endif()
+  endforeach()
+  if(NOT formed OR NOT maintainer MATCHES "^[^<>]*[^<> \t] <[^<> \t]+@[^<> \t]+>$")
+    message(FATAL_ERROR "${form}, not: ${maintainer}")
+  endif()
 endfunction()
 
 # The escaped text's words in lines of at most 79 bytes, the first begun
@@ -60,28 +81,50 @@ function(packagechangelogs source debian rpm maintainer)
   listescaped(text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
   # Each release as version, date and its items, the items' own lines
-  # joined by blanks and separated by "<item>".
+  # joined by blanks and each begun by changelog_item.
   set(releases)
   set(version)
   set(item)
   set(items)
   # An empty line ends the list; a last line ends the file.
   list(APPEND lines "" "## end")
+  list(LENGTH lines count)
+  set(number 0)
   foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(REGEX REPLACE "\r$" "" line "${line}")
+    listplain(shown "${line}")
+    set(where "${source}:${number}: \"${shown}\"")
     if(line MATCHES "^## ")
+      if(NOT "${item}" STREQUAL "")
+        string(APPEND items "${changelog_item}${item}")
+        set(item)
+      endif()
+      if(version AND "${items}" STREQUAL "")
+        message(FATAL_ERROR "${heading}: a release with no items")
+      endif()
       if(version)
         list(APPEND releases "${version}" "${date}" "${items}")
       endif()
       set(version)
       set(items)
-      if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) — ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
+      set(heading "${where}")
+      if(line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) — ([0-9-]+)$")
         set(version ${CMAKE_MATCH_1})
         set(date ${CMAKE_MATCH_2})
+        checkdate("${date}" "${where}")
+      elseif(NOT line STREQUAL "## Unreleased" AND number LESS count)
+        message(FATAL_ERROR "${where}: a heading of neither a release (## X.Y.Z — YYYY-MM-DD) "
+                            "nor \"## Unreleased\"")
       endif()
+    elseif(line MATCHES "^#+( |$)" AND number GREATER 1)
+      message(FATAL_ERROR "${where}: a heading the packages' changelogs have no place for")
+    elseif(line MATCHES "^[*+] " OR line MATCHES "^[ \t]+[-*+] ")
+      message(FATAL_ERROR "${where}: a list item that is not \"- \" at the line's start")
     elseif(NOT version)
     elseif(line MATCHES "^- (.*)" OR line STREQUAL "")
-      if(NOT item STREQUAL "")
-        string(APPEND items "<item>${item}")
+      if(NOT "${item}" STREQUAL "")
+        string(APPEND items "${changelog_item}${item}")
       endif()
       set(item "${CMAKE_MATCH_1}")
       if(line STREQUAL "")
@@ -116,7 +159,7 @@ function(packagechangelogs source debian rpm maintainer)
     string(APPEND debiantext "adagifer (${version}) unstable; urgency=medium\n\n")
     string(APPEND rpmtext "* ${rpmday} ${maintainer} - ${version}-1\n")
     string(REPLACE "`" "" items "${items}")
-    string(REPLACE "<item>" ";" items "${items}")
+    string(REPLACE "${changelog_item}" ";" items "${items}")
     foreach(item IN LISTS items)
       if(NOT item STREQUAL "")
         wrapped(lines "${item}" "  * " "    ")

@@ -12,6 +12,33 @@
 # build already. A ZIP's DOS date and time are local time: the packages'
 # are UTC's, wherever they are built.
 
+# Stops configure unless iso is a day of the calendar written YYYY-MM-DD,
+# saying that what (where it is written) is not.
+function(checkdate iso what)
+  if(NOT iso MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "${what}: ${iso} is not a date written YYYY-MM-DD")
+  endif()
+  math(EXPR year "${CMAKE_MATCH_1}")
+  math(EXPR month "1${CMAKE_MATCH_2} - 100")
+  math(EXPR day "1${CMAKE_MATCH_3} - 100")
+  set(lengths 31 28 31 30 31 30 31 31 30 31 30 31)
+  if(month GREATER_EQUAL 1 AND month LESS_EQUAL 12)
+    math(EXPR at "${month} - 1")
+    list(GET lengths ${at} length)
+    math(EXPR by4 "${year} % 4")
+    math(EXPR by100 "${year} % 100")
+    math(EXPR by400 "${year} % 400")
+    if(month EQUAL 2 AND (by400 EQUAL 0 OR (by4 EQUAL 0 AND NOT by100 EQUAL 0)))
+      set(length 29)
+    endif()
+  else()
+    set(length 0)
+  endif()
+  if(day LESS 1 OR day GREATER length)
+    message(FATAL_ERROR "${what}: ${iso} is no day of the calendar")
+  endif()
+endfunction()
+
 # The day of the ISO date iso as Debian's changelog writes it, at noon
 # UTC. The weekday counts from a Sunday, January and February taken as
 # the last months of the year before.

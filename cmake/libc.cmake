@@ -32,7 +32,8 @@ endif()
 # where musl-gcc is found, for builds of this machine's own programs that
 # link statically with g++ and without the sanitizers.
 if(CMAKE_SYSTEM_NAME STREQUAL Linux)
-  find_program(ADAGIFER_MUSL_GCC musl-gcc)
+  # Debian's musl-tools puts it on PATH, Arch's musl in its own folder.
+  find_program(ADAGIFER_MUSL_GCC musl-gcc PATHS /usr/lib/musl/bin)
   if(ADAGIFER_MUSL_GCC AND ADAGIFER_STATIC AND NOT CMAKE_CROSSCOMPILING AND NOT ADAGIFER_SANITIZE
      AND CMAKE_CXX_COMPILER_ID STREQUAL GNU)
     set(libc_default musl)

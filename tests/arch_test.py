@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """The Arch package, built by makepkg from the PKGBUILD and the source
-archive in FOLDER (the pkgbuild target's arch/), installed by pacman into
-a scratch root and removed from it again: Arch's layout, the programs run
-from there and finding their collection, the manual page naming that
-layout's files, and nothing left behind.
+archive of its version in FOLDER (the pkgbuild target's arch/), installed
+by pacman into a scratch root and removed from it again: Arch's layout,
+the programs of the package's version run from there and finding their
+collection, the program the small static one on musl, the manual page
+naming that layout's files and that version, and nothing left behind.
+With OUT, the package is kept there.
 
 makepkg refuses to run as root: it builds as nobody, in a scratch home
-and build folder, with Arch's compression and compiler flags. Debian's pacman has no Arch database to check the
-build's dependencies against (makepkg --nodeps) nor one of what is
-installed, which the package's .BUILDINFO lists (read from a pacman that
-prints nothing). pacman runs as root, with a configuration, database,
-cache and log of the scratch root's own.
+and build folder, with Arch's compression and compiler flags, dated by
+the archived commit (SOURCE_DATE_EPOCH, which git archive gives every
+file of the archive). The scratch folder is seen at one path, /mnt, in a
+mount namespace of makepkg's own, since the package's .BUILDINFO names
+its build folders: two builds are the same bytes. Debian's pacman has no
+Arch database to check the build's dependencies against (makepkg
+--nodeps) nor one of what is installed, which the package's .BUILDINFO
+lists (read from a pacman that prints nothing). pacman runs as root,
+with a configuration, database, cache and log of the scratch root's own.
 
-usage: arch_test.py FOLDER"""
+usage: arch_test.py FOLDER [OUT]"""
 
 import glob
 import gzip
@@ -22,6 +28,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -51,13 +58,16 @@ def run(*command, **options):
     return done
 
 
-def built(folder, scratch):
-    """The package makepkg builds as nobody from the sources in folder."""
+def built(folder, archive, scratch):
+    """The package makepkg builds as nobody from the PKGBUILD in folder
+    and archive, dated by the archive's files."""
     parts = {name: os.path.join(scratch, name) for name in ("src", "home", "work", "out")}
     for path in parts.values():
         os.mkdir(path)
-    for name in os.listdir(folder):
-        shutil.copy(os.path.join(folder, name), parts["src"])
+    for path in (os.path.join(folder, "PKGBUILD"), archive):
+        shutil.copy(path, parts["src"])
+    with tarfile.open(archive) as f:
+        epoch = max(member.mtime for member in f.getmembers())
     # Arch compresses its packages with zstd, where Debian's makepkg.conf
     # has gzip, and builds with flags that Debian's leaves out: libstdc++'s
     # assertions and the hardening among them.
@@ -72,10 +82,13 @@ def built(folder, scratch):
         shutil.chown(path, "nobody", "nogroup")
         for name in os.listdir(path):
             shutil.chown(os.path.join(path, name), "nobody", "nogroup")
-    env = dict(os.environ, HOME=parts["home"], BUILDDIR=parts["work"], PKGDEST=parts["out"],
-               SRCDEST=parts["src"], MAKEPKG_CONF=config, PACMAN="true")
-    run("setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-        "makepkg", "--nodeps", "--noconfirm", cwd=parts["src"], env=env)
+    seen = {name: os.path.join("/mnt", name) for name in parts}
+    env = dict(os.environ, HOME=seen["home"], BUILDDIR=seen["work"], PKGDEST=seen["out"],
+               SRCDEST=seen["src"], MAKEPKG_CONF=os.path.join("/mnt", "makepkg.conf"),
+               PACMAN="true", SOURCE_DATE_EPOCH=str(epoch))
+    run("unshare", "--mount", "sh", "-c",
+        'mount --bind "$0" /mnt && cd /mnt/src && exec setpriv --reuid=nobody --regid=nogroup '
+        '--clear-groups makepkg --nodeps --noconfirm', scratch, env=env)
     packages = glob.glob(os.path.join(parts["out"], "*.pkg.tar.zst"))
     check(len(packages) == 1, f"makepkg made {packages}")
     return packages[0]
@@ -102,12 +115,27 @@ def entries(package):
 
 def main():
     folder = os.path.abspath(sys.argv[1])
-    archives = glob.glob(os.path.join(folder, "adagifer-*.tar.gz"))
-    check(len(archives) == 1, f"{folder} holds the archives {archives}")
-    version = re.fullmatch(r"adagifer-(.*)\.tar\.gz", os.path.basename(archives[0])).group(1)
+    with open(os.path.join(folder, "PKGBUILD")) as f:
+        version = re.search(r"^pkgver=(.*)$", f.read(), re.M).group(1)
+    archive = os.path.join(folder, f"adagifer-{version}.tar.gz")
+    if not os.path.exists(archive):
+        check(False, f"{folder} holds no {os.path.basename(archive)}")
+        finish("arch_test")
     scratch = tempfile.mkdtemp()
+    try:
+        tested(folder, archive, version, scratch)
+    finally:
+        shutil.rmtree(scratch)
+    finish("arch_test")
+
+
+def tested(folder, archive, version, scratch):
+    """Builds, checks, installs and removes the package of version in the
+    folder scratch, kept in the folder named by the second argument."""
     os.chmod(scratch, 0o755)
-    package = built(folder, scratch)
+    package = built(folder, archive, scratch)
+    if len(sys.argv) > 2:
+        shutil.copy(package, sys.argv[2])
     check(os.path.basename(package) == f"adagifer-{version}-1-{os.uname().machine}.pkg.tar.zst",
           f"the package is {package}")
     found, owners = entries(package)
@@ -136,8 +164,20 @@ def main():
     quiet = run(os.path.join(root, "usr/bin/adagifer-check"), "--quiet",
                 os.path.join(root, "usr/bin/adagifer.DAT")).stdout
     check(quiet == "", f"adagifer-check --quiet on the installed collection printed: {quiet}")
+    said = run(os.path.join(root, "usr/bin/adagifer-check"), "--version").stdout
+    check(said == f"adagifer-check {version}\n", f"adagifer-check --version printed {said!r}")
+    program = os.path.join(root, "usr/bin/adagifer")
+    kind = run("file", "-b", program).stdout
+    check("statically linked" in kind or "static-pie linked" in kind,
+          f"the program is not static: {kind}")
+    with open(program, "rb") as f:
+        check(b"Fatal glibc error" not in f.read(), "the program links glibc")
+    size = os.path.getsize(program)
+    check(size < 32 << 10, f"the program is {size} bytes, not under 32 KB")
     with gzip.open(os.path.join(root, "usr/share/man/man6/adagifer.6.gz"), "rt") as f:
         page = f.read()
+    title = page.splitlines()[1]
+    check(f'"adagifer {version}"' in title, f"the manual page is of another version: {title}")
     files = page[page.index(".SH FILES"):page.index(".SH EXAMPLES")]
     for path in ("/usr/bin/adagifer.DAT", "/usr/share/adagifer/adagifer.DAT"):
         check(path in files, f"the manual page's FILES does not name {path}: {files}")
@@ -148,8 +188,6 @@ def main():
             for top, dirs, names in os.walk(root) for name in names]
     left = [path for path in left if not path.startswith("var/lib/pacman/")]
     check(not left, f"pacman -R left files behind: {left}")
-    shutil.rmtree(scratch)
-    finish("arch_test")
 
 
 if __name__ == "__main__":

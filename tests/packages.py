@@ -4,8 +4,9 @@
 0755, every program 0755, every other file 0644, root the owner of each,
 and every file, folder and link dated EPOCH, in each member of a .deb
 (the ar headers, the control and the data archives), in each entry of a
-ZIP (its extended time field and its Unix field) and in each file of an
-.rpm (through rpm itself).
+ZIP (its extended time field and its Unix field), in each file of an
+.rpm (through rpm itself) and in each member of an Arch package (a tar
+archive that zstd compresses, which Python's tarfile cannot read).
 
 usage: packages.py EPOCH PACKAGE..."""
 
@@ -106,6 +107,12 @@ def rpm(package, epoch):
         check(owner == "root:root", f"{package}: {name} is owned by {owner}")
 
 
+def arch(package, epoch):
+    """An Arch package, unpacked by zstd."""
+    data = subprocess.run(["zstd", "-dc", package], capture_output=True, check=True).stdout
+    tarball(package, data, epoch)
+
+
 def main():
     epoch = int(sys.argv[1])
     for package in sys.argv[2:]:
@@ -115,8 +122,10 @@ def main():
             zipped(package, epoch)
         elif package.endswith(".rpm"):
             rpm(package, epoch)
+        elif package.endswith(".pkg.tar.zst"):
+            arch(package, epoch)
         else:
-            check(False, f"{package}: not a .deb, a ZIP or an .rpm")
+            check(False, f"{package}: not a .deb, a ZIP, an .rpm or an Arch package")
     finish("packages")
 
 

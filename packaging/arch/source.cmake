@@ -2,14 +2,57 @@
 # The Arch package's sources: the archive of the checkout's last commit,
 # adagifer-VERSION.tar.gz with its files under adagifer-VERSION/, and the
 # PKGBUILD configured with its version, maintainer and the archive's
-# SHA-256, both written into OUT. cmake -P, given SOURCE (the checkout),
-# OUT, PKGBUILD (the template), PROJECT_VERSION and ADAGIFER_MAINTAINER.
+# SHA-256, both written into OUT, where no archive of another version is
+# left. cmake -P, given SOURCE (the checkout), OUT, PKGBUILD (the
+# template), PROJECT_VERSION and ADAGIFER_MAINTAINER.
+# The archive holds the last commit alone: sources that are no checkout
+# of their own, tracked files changed since the commit, or a commit of
+# another version than the one configured are refused, so that the
+# package's name says what it holds.
 # git refuses a checkout that another user owns unless told to trust it,
-# as when root builds in a user's tree.
-set(archive ${OUT}/adagifer-${PROJECT_VERSION}.tar.gz)
-file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND git -c safe.directory=* -C ${SOURCE} archive
-                        --prefix=adagifer-${PROJECT_VERSION}/ -o ${archive} HEAD
+# as when root builds in a user's tree, and writes nothing into it here.
+set(git git --no-optional-locks -c safe.directory=* -C ${SOURCE})
+execute_process(COMMAND ${git} rev-parse --show-toplevel
+                OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE failed ERROR_QUIET)
+if(NOT failed)
+  file(REAL_PATH "${top}" top)
+  file(REAL_PATH "${SOURCE}" source)
+endif()
+if(failed OR NOT top STREQUAL source)
+  message(FATAL_ERROR "pkgbuild archives the last commit of a git checkout of adagifer: "
+                      "${SOURCE} is none")
+endif()
+execute_process(COMMAND ${git} diff --name-only HEAD --
+                OUTPUT_VARIABLE changed OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
+if(changed)
+  string(REPLACE "\n" ", " changed "${changed}")
+  message(FATAL_ERROR "pkgbuild archives the last commit, and these files differ from it: "
+                      "${changed}; commit them first")
+endif()
+execute_process(COMMAND ${git} show HEAD:CMakeLists.txt OUTPUT_VARIABLE committed
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCH "project\\(adagifer VERSION ([0-9.]+)" found "${committed}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "pkgbuild: the last commit is of version ${CMAKE_MATCH_1}, the build "
+                      "of ${PROJECT_VERSION}; configure the build again")
+endif()
+
+file(MAKE_DIRECTORY ${OUT})
+file(GLOB stale ${OUT}/adagifer-*.tar.gz)
+set(archive ${OUT}/adagifer-${PROJECT_VERSION}.tar.gz)
+list(REMOVE_ITEM stale ${archive})
+if(stale)
+  file(REMOVE ${stale})
+endif()
+# Written under another name first: a failed archive leaves none.
+execute_process(COMMAND ${git} archive --format=tar.gz --prefix=adagifer-${PROJECT_VERSION}/ -o ${archive}.part HEAD
+                RESULT_VARIABLE failed)
+if(failed)
+  file(REMOVE ${archive}.part)
+  message(FATAL_ERROR "pkgbuild: git archive failed")
+endif()
+file(RENAME ${archive}.part ${archive})
 file(SHA256 ${archive} ADAGIFER_ARCHIVE_SHA256)
 configure_file(${PKGBUILD} ${OUT}/PKGBUILD @ONLY)

@@ -1,0 +1,15 @@
+# SPDX-License-Identifier: ISC
+# A plain install's manual pages, run as the install runs: configured for
+# the prefix it is given (cmake --install --prefix), into the build's
+# man/installed/, and installed from there (file(INSTALL) puts DESTDIR in
+# front). Given ADAGIFER_SOURCE, ADAGIFER_MAN (the build's man/),
+# ADAGIFER_BINDIR, ADAGIFER_MANDIR, PROJECT_VERSION and ADAGIFER_DATE.
+foreach(dir BINDIR MANDIR)
+  if(NOT IS_ABSOLUTE "${ADAGIFER_${dir}}")
+    set(ADAGIFER_${dir} "${CMAKE_INSTALL_PREFIX}/${ADAGIFER_${dir}}")
+  endif()
+endforeach()
+include(${ADAGIFER_SOURCE}/cmake/manpages.cmake)
+manpages(${ADAGIFER_SOURCE} ${ADAGIFER_MAN}/installed "${ADAGIFER_BINDIR}/adagifer" "")
+file(INSTALL ${ADAGIFER_MAN}/installed/adagifer.6 ${ADAGIFER_MAN}/installed/adagifer-check.6
+     DESTINATION "${ADAGIFER_MANDIR}/man6")
