@@ -1129,30 +1129,43 @@ TEST_F(Check, ANameSwappedAfterItsCheckIsCaughtAtTheOpen)
 TEST_F(Check, ControlsAreShownByOneRule)
 {
 	struct Character {
-		std::string bytes;
+		char32_t point;
 		bool control;
 	} characters[] = {
-	        {"\x1b", true},          {"\x7f", true},          {"\xc2\x80", true},
-	        {"\xc2\x85", true},      {"\xc2\x9b", true},      {"\xc2\x9f", true},
-	        {"\xe2\x80\xa8", true},  {"\xe2\x80\xa9", true},  {"\xe2\x80\xaa", true},
-	        {"\xe2\x80\xae", true},  {"\xe2\x81\xa6", true},  {"\xe2\x81\xa9", true},
-	        {"\xc2\xa0", false},     {"\xe2\x80\xa7", false}, {"\xe2\x80\xaf", false},
-	        {"\xe2\x81\xa5", false}, {"\xe2\x81\xaa", false}, {"\xc3\xa9", false},
+	        {0x1b, true},    {0x7f, true},    {0x80, true},    {0x85, true},    {0x9b, true},
+	        {0x9f, true},    {0x2028, true},  {0x2029, true},  {0x202a, true},  {0x202e, true},
+	        {0x2066, true},  {0x2069, true},  {0xa0, false},   {0x2027, false}, {0x202f, false},
+	        {0x2065, false}, {0x206a, false}, {0xe9, false},
 	};
-	for (const Character &c : characters) {
+	// The point in UTF-8, as the files hold it.
+	auto utf8 = [](char32_t c) {
+		auto byte = [](char32_t b) { return static_cast<char>(b); };
+		if (c < 0x80)
+			return std::string(1, byte(c));
+		if (c < 0x800)
+			return std::string{byte(0xc0 | c >> 6), byte(0x80 | (c & 0x3f))};
+		return std::string{byte(0xe0 | c >> 12), byte(0x80 | (c >> 6 & 0x3f)), byte(0x80 | (c & 0x3f))};
+	};
+	for (const Character &point : characters) {
+		struct {
+			std::string bytes;
+			bool control;
+		} c{utf8(point.point), point.control};
 		std::string hex;
 		for (char b : c.bytes) {
 			char text[5];
 			std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned char>(b));
 			hex += text;
 		}
-		std::string file = "n" + c.bytes + ".DAT", filename = "n" + (c.control ? hex : c.bytes) + ".DAT";
-		std::string words = "A" + (c.control ? " " : c.bytes) + "B";
+		std::string file = "n" + c.bytes + ".DAT";
+		std::string filename = "n" + (c.control ? hex : c.bytes) + ".DAT";
+		std::string words = c.control ? "A B" : "A" + c.bytes + "B";
 		// The entry without a line end is named by a warning of its own.
 		write(file, "#x\n#A" + c.bytes + "B");
 		Result r = check({file});
-		std::string size = std::to_string(6 + c.bytes.size()) + " bytes";
-		EXPECT_TRUE(r.out.starts_with(filename + ": " + size)) << hex << ": " << r.out;
+		std::string start = filename + ": ";
+		start += std::to_string(6 + c.bytes.size()) + " bytes";
+		EXPECT_TRUE(r.out.starts_with(start)) << hex << ": " << r.out;
 		EXPECT_NE(r.out.find("printed: the entry at line 2 \"" + words + "\""), std::string::npos)
 		        << hex << ": " << r.out;
 		EXPECT_NE(r.out.find("\n" + filename + ":2: no-line-end: "), std::string::npos) << hex;
