@@ -4,11 +4,32 @@
 #define XXH_IMPLEMENTATION
 #include "digest.h"
 
+#include <cerrno>
+
 #include "system.h"
+
+namespace
+{
+
+std::uint64_t seed = 0;
+int seedfailed = 0; // errno of a draw that gave no seed, else 0
+
+} // namespace
+
+bool drawseed()
+{
+	static const bool drawn = [] {
+		bool ok = randomseed(seed);
+		seedfailed = ok ? 0 : errno;
+		return ok;
+	}();
+	errno = seedfailed;
+	return drawn;
+}
 
 XXH3_state_t seeded()
 {
-	static const std::uint64_t seed = randomseed();
+	drawseed();
 	// Zeroed: its first reset reads it.
 	XXH3_state_t state{};
 	XXH3_64bits_reset_withSeed(&state, seed);

@@ -13,7 +13,12 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
-// This run's seed, drawn from the system's random source at its first use.
+// Draws this run's seed from the system's random source, at the first
+// call, whose answer every later call gives: false where the system
+// gives none, with errno saying why, and then no digest is to be taken.
+bool drawseed();
+
+// A state begun with this run's seed, which drawseed has drawn.
 XXH3_state_t seeded();
 
 // A reading so far, begun with this run's seed.

@@ -403,6 +403,10 @@ int fixfile(const char *path, bool frompercent)
 	const char *paths[] = {path};
 	if (intooutput(paths))
 		return 2;
+	if (!drawseed()) {
+		say(path, 0, randomfailed, std::strerror(errno));
+		return 2;
+	}
 	Input in;
 	if (!openinput(path, in))
 		return 2;

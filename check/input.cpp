@@ -9,20 +9,46 @@
 #include "platform.h"
 #include "report.h"
 
+namespace
+{
+
+// What the run says of a standard output the system names not.
+constexpr const char *unnamed =
+        "the system does not say which file it is, which could be the input: nothing is written";
+
+// Whether the run must not read the file at path, whose match with
+// standard output is output and with standard error is error: it says
+// why, on standard error where that is not the file.
+bool refused(const char *path, Match output, Match error)
+{
+	// A word would go into the file.
+	if (error != apart)
+		return true;
+	if (output == same)
+		say(path, 0, inputisoutput, "");
+	else if (output == untold)
+		say("standard output", 0, outputfailed, unnamed);
+	return output != apart;
+}
+
+} // namespace
+
 bool intooutput(std::span<const char *const> paths)
 {
-	auto is = [&](int fd) {
-		return std::any_of(paths.begin(), paths.end(),
-		                   [&](const char *path) { return isstream(path, fd); });
-	};
-	if (is(2))
+	// A file that is no regular file is not-a-file when it is opened,
+	// whatever stream it is.
+	auto regular = [](const char *path) { return !notafile(path); };
+	if (std::any_of(paths.begin(), paths.end(),
+	                [&](const char *path) { return regular(path) && pathmatch(path, 2) != apart; }))
 		return true;
 	bool found = false;
-	for (const char *path : paths)
-		if (isstream(path, 1)) {
-			say(path, 0, inputisoutput, "");
-			found = true;
-		}
+	for (const char *path : paths) {
+		Match output = regular(path) ? pathmatch(path, 1) : apart;
+		// Said once: it is the stream that is untold, whatever the file.
+		if (found && output == untold)
+			continue;
+		found = refused(path, output, apart) || found;
+	}
 	return found;
 }
 
@@ -48,6 +74,12 @@ bool openinput(const char *path, Input &in)
 	if (in.length < 0) {
 		closefile(in.handle);
 		say(path, 0, notregular, "");
+		return false;
+	}
+	// The file opened, whichever its name names now, is held to the
+	// streams before a byte of it is read.
+	if (refused(path, handlematch(in.handle, 1), handlematch(in.handle, 2))) {
+		closefile(in.handle);
 		return false;
 	}
 	return true;

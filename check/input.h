@@ -16,14 +16,19 @@ struct Input {
 };
 
 // Whether any of the files at paths is standard output or error, which
-// the run would write over while it reads them: where one is standard
-// output it says so (input-is-output) on standard error, where one is
-// standard error it says nothing, for a word would go into the file.
+// the run would write over while it reads them, checked by their names
+// before a byte is written: where one is standard output it says so
+// (input-is-output) on standard error, where one is standard error it
+// says nothing, for a word would go into the file. A standard output on
+// disk that the system names not could be any of them: it says so
+// (output-failed). A file that is no regular file is left to openinput.
 bool intooutput(std::span<const char *const> paths);
 
 // Opens the data file at path: false once it has said why it cannot
 // (cannot-open, not-a-file, the latter also for a file the system makes
-// up as it is read, whose stated length says nothing of its bytes).
+// up as it is read, whose stated length says nothing of its bytes), or
+// why the file opened is not to be read, as intooutput says it, held to
+// the streams by its handle, whatever its name names by then.
 bool openinput(const char *path, Input &in);
 
 // Whether the open file still holds what it held when opened, as far as

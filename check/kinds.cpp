@@ -51,6 +51,10 @@ const std::array<Message, kinds> messages = {{
 	{"changed", error, "it changed while being read", ""},
 	{"output-failed", error, "cannot be written", ""},
 	{"scratch-failed", error, "a scratch file cannot be made or written in this folder", ""},
+	{"random-failed", error,
+	 "the system's random source gives no number, without which --fix cannot hold its two "
+	 "readings of the file to each other",
+	 ""},
 	{"input-is-output", error, "input file is output file", ""},
 	{"command-line", error, "", ""},
 }};

@@ -35,6 +35,7 @@ enum Kind {
 	changed,
 	outputfailed,
 	scratchfailed,
+	randomfailed,
 	inputisoutput,
 	commandline,
 	kinds

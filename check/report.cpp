@@ -58,25 +58,50 @@ std::string percent(std::int64_t count)
 	return text;
 }
 
-// Bytes as a person reads them: each control byte as a space (where
-// together is set, none at the start or after a space), bytes that are
-// not UTF-8 as \xNN.
+// The length of the character at s's start where it is one that a
+// terminal or a viewer acts on rather than shows, else 0: the C0
+// controls and DEL, the C1 controls (U+0080 to U+009F, CSI and NEL among
+// them), the line and paragraph separators (U+2028, U+2029) and the
+// bidirectional controls (U+202A to U+202E, U+2066 to U+2069), which
+// split or reorder what a reader sees.
+std::size_t control(std::string_view s)
+{
+	auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+	std::size_t n = character(s);
+	if (n == 1)
+		return b(0) < 0x20 || b(0) == 0x7f ? 1 : 0;
+	if (n == 2)
+		return b(0) == 0xc2 && b(1) < 0xa0 ? 2 : 0;
+	bool controls = n == 3 && b(0) == 0xe2 &&
+	                ((b(1) == 0x80 && b(2) >= 0xa8 && b(2) <= 0xae) ||
+	                 (b(1) == 0x81 && b(2) >= 0xa6 && b(2) <= 0xa9));
+	return controls ? 3 : 0;
+}
+
+// A byte as \xNN.
+std::string escaped(unsigned char c)
+{
+	char hex[5];
+	std::snprintf(hex, sizeof hex, "\\x%02X", c);
+	return hex;
+}
+
+// Bytes as a person reads them: each control (as control finds them) as
+// a space (where together is set, none at the start or after a space),
+// bytes that are not UTF-8 as \xNN.
 std::string shown(std::string_view s, bool together)
 {
 	std::string text;
 	while (!s.empty()) {
-		auto c = static_cast<unsigned char>(s[0]);
 		std::size_t n = character(s);
-		if (c < 0x20 || c == 0x7f) {
+		if (std::size_t c = control(s); c > 0) {
 			if (!together || (!text.empty() && text.back() != ' '))
 				text += ' ';
-			n = 1;
+			n = c;
 		} else if (n > 0) {
 			text += s.substr(0, n);
 		} else {
-			char hex[5];
-			std::snprintf(hex, sizeof hex, "\\x%02X", c);
-			text += hex;
+			text += escaped(static_cast<unsigned char>(s[0]));
 			n = 1;
 		}
 		s.remove_prefix(n);
@@ -102,18 +127,14 @@ std::string pathshown(std::string_view path)
 {
 	std::string text;
 	while (!path.empty()) {
-		auto c = static_cast<unsigned char>(path[0]);
 		std::size_t n = character(path);
-		// U+0080 to U+009F are controls too, CSI among them.
-		bool control = c < 0x20 || c == 0x7f ||
-		               (n == 2 && c == 0xc2 && static_cast<unsigned char>(path[1]) < 0xa0);
-		if (n > 0 && !control) {
+		if (n > 0 && control(path) == 0) {
 			text += path.substr(0, n);
 		} else {
-			char hex[5];
-			std::snprintf(hex, sizeof hex, "\\x%02X", c);
-			text += hex;
-			n = 1;
+			// Each byte of a control, so that the name can be told and typed.
+			for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i)
+				text += escaped(static_cast<unsigned char>(path[i]));
+			n = std::max<std::size_t>(n, 1);
 		}
 		path.remove_prefix(n);
 	}

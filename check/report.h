@@ -36,8 +36,9 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 
 // A file's name as every message, the summary and the table show it, on
 // one line and sending the terminal no control: valid UTF-8 as it is,
-// control bytes (tab, line end, CR, ESC, DEL) and bytes that are not
-// UTF-8 as \xNN.
+// each byte of a control (C0 and C1 controls, DEL, the line and
+// paragraph separators and the bidirectional controls, the one set that
+// entry text shows as spaces) and bytes that are not UTF-8 as \xNN.
 std::string pathshown(std::string_view path);
 
 // The entry as a message names it: its line and first words.
@@ -69,8 +70,8 @@ std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks);
 void tablehead(bool withfile);
 
 // Prints the entry's row, file first where file is not empty. Its text is
-// the entry's first bytes, cut at a character's end, control bytes as
-// spaces and bytes that are not UTF-8 as \xNN.
+// the entry's first bytes, cut at a character's end, each control (as
+// pathshown lists them) as a space and bytes that are not UTF-8 as \xNN.
 void tablerow(std::string_view file, const Counted &counted);
 
 // Prints the row of the runs that find no "#", file first where file is

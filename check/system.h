@@ -30,9 +30,18 @@ bool show(int fd, std::string_view text);
 // UTF-8, or a Windows console, which show takes characters to.
 bool showsblocks(int fd);
 
-// Whether the file at path is the standard stream fd (1, output; 2,
-// error) itself, however each was named or opened.
-bool isstream(const char *path, int fd);
+// What a file is to a standard stream: another file, the stream's own
+// file, or untold, where the stream is a file on disk and the system
+// says not which.
+enum Match { apart, same, untold };
+
+// The file at path against the standard stream fd (1, output; 2, error),
+// however each was named or opened: apart where path names no file.
+Match pathmatch(const char *path, int fd);
+
+// The open file against the standard stream fd, by their handles, which
+// no name swapped meanwhile can change.
+Match handlematch(int handle, int fd);
 
 // Whether the file at path is there and is no regular file, such as a
 // folder, which some systems refuse to open at all.
@@ -61,9 +70,10 @@ Stamp stampat(const char *path);
 // it reads as.
 bool madeup(int handle);
 
-// A number drawn from the system's source of randomness, which no other
-// process can tell; 0 where it gives none.
-std::uint64_t randomseed();
+// Draws seed from the system's source of randomness, which no other
+// process can tell (getrandom, else /dev/urandom; on Windows
+// BCryptGenRandom): false where none gives one, with errno saying why.
+bool randomseed(std::uint64_t &seed);
 
 // The system's or the user's folder for temporary files, where the
 // scratch file goes, as a message names it.

@@ -67,13 +67,27 @@ bool showsblocks(int fd)
 	return false;
 }
 
-bool isstream(const char *path, int fd)
+// The file a describes against the stream's b.
+static Match matchof(const struct stat &a, const struct stat &b)
 {
-	struct stat file, output;
-	if (stat(path, &file) != 0 || fstat(fd, &output) != 0)
-		return false;
 	// A system that numbers no file gives every one 0.
-	return file.st_ino != 0 && file.st_dev == output.st_dev && file.st_ino == output.st_ino;
+	return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino ? same : apart;
+}
+
+Match pathmatch(const char *path, int fd)
+{
+	struct stat file, stream;
+	if (stat(path, &file) != 0 || fstat(fd, &stream) != 0)
+		return apart;
+	return matchof(file, stream);
+}
+
+Match handlematch(int handle, int fd)
+{
+	struct stat file, stream;
+	if (fstat(handle, &file) != 0 || fstat(fd, &stream) != 0)
+		return apart;
+	return matchof(file, stream);
 }
 
 bool notafile(const char *path)
@@ -125,12 +139,22 @@ bool madeup(int handle)
 #endif
 }
 
-std::uint64_t randomseed()
+bool randomseed(std::uint64_t &seed)
 {
-	std::uint64_t seed = 0;
-	if (getrandom(&seed, sizeof seed, 0) != static_cast<ssize_t>(sizeof seed))
-		return 0;
-	return seed;
+	if (getrandom(&seed, sizeof seed, 0) == static_cast<ssize_t>(sizeof seed))
+		return true;
+	// A kernel before getrandom, or a filter that refuses it.
+	int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	ssize_t n = read(fd, &seed, sizeof seed);
+	// A short read, as from a device that is not the random one, says no error.
+	int why = n < 0 ? errno : EIO;
+	close(fd);
+	if (n == static_cast<ssize_t>(sizeof seed))
+		return true;
+	errno = why;
+	return false;
 }
 
 std::string scratchfolder()

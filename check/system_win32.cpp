@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <span>
@@ -106,29 +107,61 @@ bool showsblocks(int fd)
 	return isconsole(fd);
 }
 
-bool isstream(const char *path, int fd)
+namespace
 {
-	// A file is known by its volume's serial number and its index there,
-	// which every name and link of it shares.
-	BY_HANDLE_FILE_INFORMATION file, output;
-	HANDLE out = systemhandle(fd);
-	if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &output))
-		return false;
+
+// The file h against the stream's file, each known by its volume's serial
+// number and its id there, which every name and link of a file shares:
+// untold where the stream is a file on disk that the system names not.
+Match matchof(HANDLE file, HANDLE stream)
+{
+	if (GetFileType(stream) != FILE_TYPE_DISK)
+		return apart;
+	// Wine answers a handle that its Unix side opened, as a POSIX shell's
+	// redirection, with an id and no volume (0), and answers
+	// GetFileInformationByHandle not at all; the id alone then tells,
+	// though two volumes may hold a file of one id.
+	FILE_ID_INFO a, b;
+	if (GetFileInformationByHandleEx(file, FileIdInfo, &a, sizeof a) &&
+	    GetFileInformationByHandleEx(stream, FileIdInfo, &b, sizeof b)) {
+		const FILE_ID_128 none{};
+		if (std::memcmp(&b.FileId, &none, sizeof none) == 0)
+			return untold;
+		bool volume = a.VolumeSerialNumber == b.VolumeSerialNumber ||
+		              a.VolumeSerialNumber == 0 || b.VolumeSerialNumber == 0;
+		return volume && std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0 ? same : apart;
+	}
+	// Systems before Windows 8, and file systems that give no FileIdInfo.
+	BY_HANDLE_FILE_INFORMATION c, d;
+	if (!GetFileInformationByHandle(file, &c) || !GetFileInformationByHandle(stream, &d))
+		return untold;
+	return c.dwVolumeSerialNumber == d.dwVolumeSerialNumber &&
+	                       c.nFileIndexHigh == d.nFileIndexHigh && c.nFileIndexLow == d.nFileIndexLow
+	               ? same
+	               : apart;
+}
+
+} // namespace
+
+Match pathmatch(const char *path, int fd)
+{
 	std::wstring name = widened(path);
 	if (name.empty())
-		return false;
+		return apart;
 	// Opened only to be asked its identity, a folder as well as a file.
 	HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
 	                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
 	                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 	if (h == INVALID_HANDLE_VALUE)
-		return false;
-	bool same = GetFileInformationByHandle(h, &file) != 0 &&
-	            file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
-	            file.nFileIndexHigh == output.nFileIndexHigh &&
-	            file.nFileIndexLow == output.nFileIndexLow;
+		return apart;
+	Match m = matchof(h, systemhandle(fd));
 	CloseHandle(h);
-	return same;
+	return m;
+}
+
+Match handlematch(int handle, int fd)
+{
+	return matchof(systemhandle(handle), systemhandle(fd));
 }
 
 bool notafile(const char *path)
@@ -187,13 +220,13 @@ bool madeup(int)
 	return false;
 }
 
-std::uint64_t randomseed()
+bool randomseed(std::uint64_t &seed)
 {
-	std::uint64_t seed = 0;
-	if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
-	                                    BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-		return 0;
-	return seed;
+	if (BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&seed), sizeof seed,
+	                                   BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+		return true;
+	errno = EIO;
+	return false;
 }
 
 // The user's folder for temporary files, from TMP or TEMP, with the

@@ -11,9 +11,11 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "input.h"
 #include "kinds.h"
 #include "launch.h"
 #include "offset.h"
+#include "platform.h"
 
 namespace {
 
@@ -834,6 +836,17 @@ TEST_F(Check, OutputThatFails)
 			EXPECT_TRUE(full.err.starts_with("adagifer-check: standard output: output-failed: "))
 				<< args[0] << ": " << full.err;
 		}
+		// A reader gone: SIGPIPE ends the run, silently, as it ends any
+		// writer of a pipeline; where the parent ignores SIGPIPE, the
+		// write fails and says so.
+		Result gone = run({.program = ADAGIFER_CHECK, .args = args, .output = Output::brokenpipe});
+		EXPECT_EQ(gone.status, 128 + SIGPIPE) << args[0];
+		EXPECT_EQ(gone.err, "") << args[0];
+		gone = run({.program = ADAGIFER_CHECK, .args = args, .output = Output::ignoredpipe});
+		EXPECT_EQ(gone.status, 2) << args[0];
+		EXPECT_EQ(gone.err, "adagifer-check: standard output: output-failed: cannot be written: "
+		                    "Broken pipe\n")
+		        << args[0];
 	}
 }
 
@@ -955,8 +968,6 @@ TEST_F(Check, FixWritesWhatTheCheckPasses)
 	                         ": no-entry: the result would hold no entry: nothing is written\n");
 }
 
-// Standard output that is the file itself, however opened, is refused
-// before anything is written.
 // --fix's scratch file lies in the folder TMPDIR names, and is gone when
 // the run ends.
 TEST_F(Check, FixKeepsItsScratchFileInTmpdir)
@@ -1043,6 +1054,130 @@ TEST_F(Check, NoModeWritesOverItsInput)
 	         .outfile = path});
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, "adagifer-check: " + path + ": input-is-output: input file is output file\n");
+	// A FILE that is no file is that, whatever stream it is too.
+	r = run({.program = ADAGIFER_CHECK, .args = {"/dev/null"}, .output = Output::file,
+	         .outfile = "/dev/null"});
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "adagifer-check: /dev/null: not-a-file: not a regular file\n");
+}
+
+// Standard output and error of this process appended to the files at
+// output and error, for the redirection's life.
+struct Redirected {
+	int output = dup(1), error = dup(2);
+	Redirected(const std::string &outpath, const std::string &errpath)
+	{
+		std::fflush(stdout);
+		std::fflush(stderr);
+		for (auto [path, fd] : {std::pair{&outpath, 1}, std::pair{&errpath, 2}}) {
+			int to = open(path->c_str(), O_WRONLY | O_APPEND);
+			dup2(to, fd);
+			close(to);
+		}
+	}
+	~Redirected()
+	{
+		dup2(output, 1);
+		dup2(error, 2);
+		close(output);
+		close(error);
+	}
+};
+
+// The file opened is held to the streams by its handle: a name that
+// named another file when the names were checked, and names standard
+// output or error by the time it is opened, is refused before a byte is
+// read, as the run would refuse it by its name.
+TEST_F(Check, ANameSwappedAfterItsCheckIsCaughtAtTheOpen)
+{
+	std::string path = (capture / "q.DAT").string(), other = (capture / "other.DAT").string();
+	std::string name = (capture / "name.DAT").string(), err = (capture / "err").string();
+	const std::string data = "#A\n#B\n";
+	spit(other, data);
+	for (int stream : {1, 2}) {
+		spit(path, data);
+		spit(err, "");
+		fs::remove(name);
+		fs::create_symlink(other, name);
+		const char *paths[] = {name.c_str()};
+		bool named = false, opened = false;
+		{
+			Redirected to(stream == 1 ? path : err, stream == 1 ? err : path);
+			named = intooutput(paths);
+			fs::remove(name);
+			fs::create_symlink(path, name);
+			Input in;
+			opened = openinput(name.c_str(), in);
+			if (opened)
+				closefile(in.handle);
+		}
+		EXPECT_FALSE(named) << stream;
+		EXPECT_FALSE(opened) << stream;
+		EXPECT_EQ(slurp(path), data) << stream;
+		EXPECT_EQ(slurp(err), stream == 1 ? "adagifer-check: " + name +
+		                                            ": input-is-output: input file is output file\n"
+		                                  : "")
+		        << stream;
+	}
+}
+
+// The characters a terminal or a viewer acts on rather than shows (C0
+// and C1 controls, the line and paragraph separators, the bidirectional
+// controls) are shown by one rule: in an entry's words, in the summary,
+// the warnings and the table, as a space; in a file's name, each byte as
+// \xNN. Their neighbours are shown as they are.
+TEST_F(Check, ControlsAreShownByOneRule)
+{
+	struct Character {
+		char32_t point;
+		bool control;
+	} characters[] = {
+	        {0x1b, true},    {0x7f, true},    {0x80, true},    {0x85, true},    {0x9b, true},
+	        {0x9f, true},    {0x2028, true},  {0x2029, true},  {0x202a, true},  {0x202e, true},
+	        {0x2066, true},  {0x2069, true},  {0xa0, false},   {0x2027, false}, {0x202f, false},
+	        {0x2065, false}, {0x206a, false}, {0xe9, false},
+	};
+	// The point in UTF-8, as the files hold it.
+	auto utf8 = [](char32_t c) {
+		auto byte = [](char32_t b) { return static_cast<char>(b); };
+		if (c < 0x80)
+			return std::string(1, byte(c));
+		if (c < 0x800)
+			return std::string{byte(0xc0 | c >> 6), byte(0x80 | (c & 0x3f))};
+		return std::string{byte(0xe0 | c >> 12), byte(0x80 | (c >> 6 & 0x3f)), byte(0x80 | (c & 0x3f))};
+	};
+	for (const Character &point : characters) {
+		struct {
+			std::string bytes;
+			bool control;
+		} c{utf8(point.point), point.control};
+		std::string hex;
+		for (char b : c.bytes) {
+			char text[5];
+			std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned char>(b));
+			hex += text;
+		}
+		std::string file = "n" + c.bytes + ".DAT";
+		std::string filename = "n" + (c.control ? hex : c.bytes) + ".DAT";
+		std::string words = c.control ? "A B" : "A" + c.bytes + "B";
+		// The entry without a line end is named by a warning of its own.
+		write(file, "#x\n#A" + c.bytes + "B");
+		Result r = check({file});
+		std::string start = filename + ": ";
+		start += std::to_string(6 + c.bytes.size()) + " bytes";
+		EXPECT_TRUE(r.out.starts_with(start)) << hex << ": " << r.out;
+		EXPECT_NE(r.out.find("printed: the entry at line 2 \"" + words + "\""), std::string::npos)
+		        << hex << ": " << r.out;
+		EXPECT_NE(r.out.find("\n" + filename + ":2: no-line-end: "), std::string::npos) << hex;
+		EXPECT_NE(r.out.find("the entry at line 2 \"" + words + "\"\n"), std::string::npos) << hex;
+		Result table = check({"--table", file, file});
+		EXPECT_NE(table.out.find("\n" + filename + "\t3\t"), std::string::npos) << hex << table.out;
+		EXPECT_NE(table.out.find("\t" + words + "\n"), std::string::npos) << hex << table.out;
+		if (c.control) {
+			EXPECT_EQ(r.out.find(c.bytes), std::string::npos) << hex;
+			EXPECT_EQ(table.out.find(c.bytes), std::string::npos) << hex;
+		}
+	}
 }
 
 // A file's name is shown alike in the summary, the warnings, the errors

@@ -223,4 +223,37 @@ TEST_F(Syscalls, TheScratchFileHasNoName)
 	EXPECT_EQ(opened.find("adagifer-check."), std::string::npos) << opened;
 }
 
+// --fix's digest seed where getrandom is refused (an old kernel, a
+// filter) comes from /dev/urandom; where that gives nothing too, --fix
+// cannot hold its readings to each other and ends with 2, writing nothing.
+TEST_F(Syscalls, TheSeedWithoutGetrandom)
+{
+	std::string file = (bin / "q.DAT").string();
+	fs::path log = capture / "seed.strace";
+	spit(file, "#A\n#B\n");
+	for (const char *error : {"ENOSYS", "EPERM"}) {
+		Result r = run({.program = STRACE,
+		                .args = {"-qq", "-o", log.string(), "-e", "trace=getrandom,openat,read",
+		                         "-e", std::string("inject=getrandom:error=") + error,
+		                         ADAGIFER_CHECK, "--fix", file}});
+		EXPECT_EQ(r.status, 0) << error << ": " << r.err;
+		EXPECT_EQ(r.out, "#A\n#B\n") << error;
+		static const std::regex drawn(R"(openat\(.*"/dev/urandom".* = (\d+)\n(?:.*\n)*?read\(\1, .*, 8\) += 8)");
+		EXPECT_TRUE(std::regex_search(slurp(log), drawn)) << error << "\n" << slurp(log);
+	}
+	// /dev/urandom that reads as nothing, in a mount namespace of the run's own.
+	std::string script = "/bin/mount --bind /dev/null /dev/urandom || exit 97; exec \"$@\"";
+	Result r = run({.program = "/usr/bin/unshare",
+	                .args = {"-m", "/bin/sh", "-c", script, "sh", STRACE, "-qq", "-o", "/dev/null",
+	                         "-e", "inject=getrandom:error=ENOSYS", ADAGIFER_CHECK, "--fix", file}});
+	if (r.status == 97 || (r.status == 1 && r.err.starts_with("unshare:")))
+		GTEST_SKIP() << "no mount namespace of the test's own here: " << r.err;
+	EXPECT_EQ(r.status, 2) << r.err;
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "adagifer-check: " + file +
+	                         ": random-failed: the system's random source gives no number, "
+	                         "without which --fix cannot hold its two readings of the file to "
+	                         "each other: Input/output error\n");
+}
+
 } // namespace
