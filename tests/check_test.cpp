@@ -755,7 +755,9 @@ TEST_F(Check, AFileRewrittenWhileRead)
 		}
 	}
 	std::map<int, int> statuses;
-	for (int i = 0; i < 30; ++i) {
+	// Thirty rounds, and more while no reading has yet met a write: on a
+	// loaded machine the writer may not run for a while.
+	for (int i = 0; i < 30 || (statuses[2] == 0 && i < 300); ++i) {
 		for (const char *option : {"--fix", "--quiet"}) {
 			std::vector<std::string> args{path};
 			if (std::string_view(option) == "--fix")
