@@ -11,13 +11,20 @@ installed nowhere it prints nothing; with PATH empty it still finds the
 program in ~/.local/bin or /usr/games and says no word of error. The
 installed program is hidden from those runs in a mount namespace of their
 own, with empty folders over /usr/games and /usr/local/bin.
-Non-interactive shells, interactive ones whose output is a pipe, and
-shells started on a terminal with their output to a pipe print nothing.
-The variant of the day, under faketime, prints at 23:59:50, not again at
-23:59:55, and again at 00:00:10 the next day, keeping the day as
-YYYY-MM-DD; with a file where its folder should be it prints every time
-and says no word of error. A bash login shell in a home of only
-~/.bashrc and the README's ~/.bash_profile prints too. shellcheck finds
+Non-interactive shells, on a terminal or a pipe (scripts, login shells
+given a command), interactive ones whose output is a pipe, and shells
+started on a terminal with their output to a pipe print nothing. A
+snippet read twice by one shell prints once. The variant of the day,
+under faketime and with the sh family's strictest options (set -euC, an
+alias of mkdir that talks), prints at 23:59:50, not again at 23:59:55,
+and again at 00:00:10 the next day, keeping a folder named YYYY-MM-DD of
+the last day alone; with a file where its folder should be it prints
+every time and says no word of error; an XDG_STATE_HOME that is not
+absolute is ignored; of four shells started at once, one prints; with
+HOME unset and set -eu it prints every time, keeps no day, and goes on.
+A bash login shell in a home of only ~/.bashrc and the README's
+~/.bash_profile prints too, and a bash function named adagifer outlives
+the snippets. shellcheck finds
 nothing in the sh snippets, and the manual page's examples are the
 README's snippets. The Windows package's text must hold the PowerShell
 snippet, which is not run (there is no PowerShell here): its test of the
@@ -212,7 +219,8 @@ def lint():
     for code in SH + [BASHLOGIN, PROFILE]:
         for dialect in ("sh", "bash"):
             # SC1090: the lines for ~/.profile and ~/.bash_profile source the
-            # user's own files, which shellcheck cannot follow.
+            # user's own files, which shellcheck cannot follow; a directive
+            # in the snippets would be one more line for every user to paste.
             run = subprocess.run(["shellcheck", "-s", dialect, "-e", "SC1090", "-"], input=code,
                                  capture_output=True, text=True)
             out += run.stdout + run.stderr
@@ -569,6 +577,16 @@ def cases(shell):
         remove(h)
 
     if shell == "bash":
+        # A function of the program's name outlives the snippet's variable.
+        for variant in (0, 1):
+            h = home(shell, "yes", variant, 'adagifer() { command adagifer "$@"; }')
+            with open(os.path.join(h, ".bashrc"), "a") as f:
+                f.write("type -t adagifer\n")
+            for _ in range(1 + variant):
+                text = interactive(shell, h)
+                expect("\nfunction\n" in text and status0(text),
+                       f"{('every shell', 'once a day')[variant]}, a function adagifer: kept", text)
+            remove(h)
         h = home(shell, "yes", bare=True)
         text = interactive(shell, h, True)
         expect(entries(text) == 1 and status0(text), "login, with only ~/.bashrc and "
