@@ -584,7 +584,7 @@ def cases(shell):
                 f.write("type -t adagifer\n")
             for _ in range(1 + variant):
                 text = interactive(shell, h)
-                expect("\nfunction\n" in text and status0(text),
+                expect(re.search(r"(?m)^function$", text) and status0(text),
                        f"{('every shell', 'once a day')[variant]}, a function adagifer: kept", text)
             remove(h)
         h = home(shell, "yes", bare=True)
