@@ -11,13 +11,20 @@ installed nowhere it prints nothing; with PATH empty it still finds the
 program in ~/.local/bin or /usr/games and says no word of error. The
 installed program is hidden from those runs in a mount namespace of their
 own, with empty folders over /usr/games and /usr/local/bin.
-Non-interactive shells, interactive ones whose output is a pipe, and
-shells started on a terminal with their output to a pipe print nothing.
-The variant of the day, under faketime, prints at 23:59:50, not again at
-23:59:55, and again at 00:00:10 the next day, keeping the day as
-YYYY-MM-DD; with a file where its folder should be it prints every time
-and says no word of error. A bash login shell in a home of only
-~/.bashrc and the README's ~/.bash_profile prints too. shellcheck finds
+Non-interactive shells, on a terminal or a pipe (scripts, login shells
+given a command), interactive ones whose output is a pipe, and shells
+started on a terminal with their output to a pipe print nothing. A
+snippet read twice by one shell prints once. The variant of the day,
+under faketime and with the sh family's strictest options (set -euC, an
+alias of mkdir that talks), prints at 23:59:50, not again at 23:59:55,
+and again at 00:00:10 the next day, keeping a folder named YYYY-MM-DD of
+the last day alone; with a file where its folder should be it prints
+every time and says no word of error; an XDG_STATE_HOME that is not
+absolute is ignored; of four shells started at once, one prints; with
+HOME unset and set -eu it prints every time, keeps no day, and goes on.
+A bash login shell in a home of only ~/.bashrc and the README's
+~/.bash_profile prints too, and a bash function named adagifer outlives
+the snippets. shellcheck finds
 nothing in the sh snippets, and the manual page's examples are the
 README's snippets. The Windows package's text must hold the PowerShell
 snippet, which is not run (there is no PowerShell here): its test of the
@@ -33,10 +40,12 @@ import concurrent.futures
 import glob
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from tally import check, finish
@@ -146,7 +155,9 @@ if pieces:
 # Each shell's snippets (every shell, once a day), the files they go in
 # and what else the home holds for it, how it starts as a login shell,
 # what it is given for its status, its error modes, and the environment a
-# shell started by its login shell has.
+# shell started by its login shell has; homeless: the arguments and
+# environment that make it read its start-up file where HOME is unset;
+# twice=False where a shell reads its file once, whatever else reads it.
 SH = blocks("For bash, zsh and the POSIX shells", 2)
 CSH = blocks("For tcsh and csh", 2)
 FISH = blocks("For fish, as its greeting", 2)
@@ -156,22 +167,23 @@ BASHLOGIN = snippet("For bash login shells")
 PROFILE = snippet("For the POSIX shells to read")
 ERRTRAP = "trap 'exit 1' ERR"
 shells = {
-    "bash": dict(code=SH, rc=".bashrc", errexits=["set -e", "set -o errexit", ERRTRAP]),
+    "bash": dict(code=SH, rc=".bashrc", errexits=["set -e", "set -o errexit", ERRTRAP],
+                 homeless=(["--rcfile", "{rc}"], {})),
     "zsh": dict(code=SH, rc=".zshrc", errexits=["set -e", "setopt err_exit", ERRTRAP]),
     "dash": dict(code=SH, rc=".shrc", more={".profile": PROFILE}, env="ENV",
-                 errexits=["set -e", "set -o errexit"]),
+                 errexits=["set -e", "set -o errexit"], homeless=([], {"ENV": "{rc}"})),
     # posh reads no ENV: a login posh reads ~/.shrc from ~/.profile, and
     # no other posh reads a file.
     "posh": dict(code=SH, rc=".shrc", more={".profile": PROFILE}, loginonly=True,
-                 errexits=["set -e"]),
+                 errexits=["set -e"], strict="set -euC"),
     "ash": dict(argv=["busybox", "ash"], code=SH, rc=".shrc", more={".profile": PROFILE},
-                env="ENV", errexits=["set -e"]),
+                env="ENV", errexits=["set -e"], homeless=([], {"ENV": "{rc}"})),
     "ksh": dict(code=SH, rc=".shrc", more={".profile": PROFILE, ".kshrc": ". ~/.shrc\n"},
-                errexits=["set -e", ERRTRAP]),
+                errexits=["set -e", ERRTRAP], homeless=([], {"ENV": "{rc}"})),
     "mksh": dict(code=SH, rc=".shrc", more={".profile": PROFILE, ".mkshrc": ". ~/.shrc\n"},
-                 errexits=["set -e", ERRTRAP]),
+                 errexits=["set -e", ERRTRAP], homeless=([], {"ENV": "{rc}"})),
     "yash": dict(code=SH, rc=".shrc", more={".yashrc": ". ~/.shrc\n"},
-                 errexits=["set -e", ERRTRAP]),
+                 errexits=["set -e", ERRTRAP], homeless=(["--rcfile={rc}"], {})),
     "tcsh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
     "csh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
     "fish": dict(code=FISH, rc=".config/fish/functions/fish_greeting.fish",
@@ -179,15 +191,20 @@ shells = {
     # elvish and xonsh keep no status for the first prompt: the echo shows
     # the prompt is there.
     "elvish": dict(code=ELVISH, rc=".config/elvish/rc.elv", status="echo STATUS=(num 0)",
-                   login=None),
+                   login=None, twice=False),
     "xonsh": dict(code=XONSH, rc=".xonshrc", status="print('STATUS=0')",
-                  errexits=["$RAISE_SUBPROC_ERROR = True"], pipedin=False),
+                  errexits=["$RAISE_SUBPROC_ERROR = True"], pipedin=False, twice=False),
 }
 for shell, s in shells.items():
     s.setdefault("argv", [shell])
     s.setdefault("status", "echo STATUS=$?")
     s.setdefault("errexits", [])
     s.setdefault("more", {})
+    # The sh family's variant of the day runs with every option that has
+    # broken a snippet (unset variables, noclobber) and an alias that
+    # makes mkdir talk (posh has no aliases).
+    s.setdefault("strict", "set -euC\nalias mkdir='mkdir -pv'" if s["code"] is SH else
+                 (s["errexits"] or [""])[0])
     s.setdefault("login", s["argv"] + ["-l"])
     s["argv"] = [shutil.which(s["argv"][0]) or s["argv"][0]] + s["argv"][1:]
     if s["login"]:
@@ -202,26 +219,29 @@ def lint():
     for code in SH + [BASHLOGIN, PROFILE]:
         for dialect in ("sh", "bash"):
             # SC1090: the lines for ~/.profile and ~/.bash_profile source the
-            # user's own files, which shellcheck cannot follow.
+            # user's own files, which shellcheck cannot follow; a directive
+            # in the snippets would be one more line for every user to paste.
             run = subprocess.run(["shellcheck", "-s", dialect, "-e", "SC1090", "-"], input=code,
                                  capture_output=True, text=True)
             out += run.stdout + run.stderr
     return out
 
 
-def home(shell, install, variant=0, errexit="", bare=False, code=True, skel=True):
+def home(shell, install, variant=0, errexit="", bare=False, code=True, skel=True, twice=False):
     """A home of Debian's default dotfiles (none where bare) with the
     shell's snippet of variant (0 every shell, 1 once a day) in place,
     errexit set above it where given. install: "yes" (in ~/.local/bin
     with a collection of one entry, or as the package installed it),
     "broken" (in ~/.local/bin without its data file) or "no"; without
     code, the files hold no snippet; without skel, none of Debian's
-    dotfiles is there, whose commands PATH empty would fail."""
+    dotfiles is there, whose commands PATH empty would fail; where twice,
+    the snippet is there twice, as where two start-up files read it."""
     s = shells[shell]
     h = tempfile.mkdtemp(prefix=f"snippets.{shell}.")
     if skel and not bare:
         shutil.copytree("/etc/skel", h, dirs_exist_ok=True)
-    files = dict(s["more"], **{s["rc"]: (errexit + "\n" if errexit else "") + s["code"][variant]})
+    files = dict(s["more"], **{s["rc"]: (errexit + "\n" if errexit else "") +
+                               s["code"][variant] * (2 if twice else 1)})
     if bare:
         files = {s["rc"]: s["code"][variant], ".bash_profile": BASHLOGIN}
     for name, text in files.items():
@@ -261,18 +281,22 @@ def hidden(argv):
 
 
 def screen(socket):
-    return subprocess.run(["tmux", "-S", socket, "capture-pane", "-p"],
+    # From the start of its history: a pane that ends scrolls its lines up.
+    return subprocess.run(["tmux", "-S", socket, "capture-pane", "-p", "-S", "-"],
                           capture_output=True, text=True).stdout
 
 
-def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=False):
+def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=False, argv=None,
+                ends=False):
     """The screen of an interactive shell just started in tmux, after one
     status echo; where piped, what it wrote to a pipe instead, with the
-    status echo and an exit typed at its terminal. clock: the time
-    faketime starts date at."""
+    status echo and an exit typed at its terminal. argv: the command that
+    starts the shell, where not the table's; where it ends, the screen
+    once it has ended. clock: the time faketime starts date at."""
     s = shells[shell]
-    socket = os.path.join(h, f"tmux.{time.monotonic_ns()}")
-    argv = s["login"] if login or s.get("loginonly") else s["argv"]
+    socket = os.path.join(h, f"tmux.{time.monotonic_ns()}.{threading.get_ident()}")
+    ended = piped or ends
+    argv = argv or (s["login"] if login or s.get("loginonly") else s["argv"])
     env = env or environment(shell, h, login)
     if clock:
         # date, first on PATH, runs under faketime's library from clock on:
@@ -288,7 +312,7 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
         env = dict(env, PATH=stub + ":" + env["PATH"])
     line = " ".join(f"{k}='{v}'" for k, v in env.items())
     out = os.path.join(h, f"piped.{time.monotonic_ns()}")
-    command = f"env -i {line} {' '.join(argv)}" + (f" | cat > '{out}'" if piped else "")
+    command = f"env -i {line} {shlex.join(argv)}" + (f" | cat > '{out}'" if piped else "")
     # A shell that ends leaves its pane, and what it printed, in place. It
     # starts in its home, so that its prompt shows no folder of the build,
     # whose path may hold "adagifer".
@@ -299,19 +323,20 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
     # The local program alone, whatever else this machine has installed.
     subprocess.run(hidden(start) if hide or mode == "local" else start, check=True)
     text = ""
-    for _ in range(100):
+    for _ in range(100 if piped or not ended else 0):
         time.sleep(0.1)
         text = open(out, errors="replace").read() if piped and os.path.exists(out) else screen(socket)
         if text.strip():
             break
     if piped:
         time.sleep(0.5)
-    subprocess.run(["tmux", "-S", socket, "send-keys", s["status"], "Enter"])
+    if not ended or piped:
+        subprocess.run(["tmux", "-S", socket, "send-keys", s["status"], "Enter"])
     if piped:
         subprocess.run(["tmux", "-S", socket, "send-keys", "exit", "Enter"])
     for _ in range(150):
         time.sleep(0.1)
-        if piped:
+        if ended:
             if subprocess.run(["tmux", "-S", socket, "list-panes", "-F", "#{pane_dead}"],
                               capture_output=True, text=True).stdout.strip() in ("1", ""):
                 break
@@ -397,9 +422,10 @@ def errors(text):
 
 
 def day(h):
+    """The days the folder of the day keeps, which must be the last one
+    that printed, alone."""
     try:
-        with open(os.path.join(h, ".local", "state", "adagifer", "day")) as f:
-            return f.read().strip()
+        return " ".join(sorted(os.listdir(os.path.join(h, ".local", "state", "adagifer"))))
     except OSError:
         return None
 
@@ -456,8 +482,8 @@ def cases(shell):
                    f"{'login, ' if login else ''}not installed{', ' + errexit if errexit else ''}", text)
         remove(h)
 
-    # Once a day, under the error mode where the shell has one.
-    errexit = s["errexits"][0] if s["errexits"] else ""
+    # Once a day, under the strictest options the shell has.
+    errexit = s["strict"]
     h = home(shell, "yes", 1, errexit)
     for clock, kind, printed, today in [
             ("2026-12-26 23:59:50", "first of the day", 1, "2026-12-26"),
@@ -487,7 +513,80 @@ def cases(shell):
                    "one entry, no error", text)
     remove(h)
 
+    # Read twice, as where ~/.bash_profile reads ~/.profile and ~/.bashrc,
+    # or bash as sh reads ~/.profile, ~/.bashrc and $ENV: one entry.
+    if s.get("twice", True):
+        for variant in (0, 1):
+            h = home(shell, "yes", variant, s["strict"], twice=True)
+            text = interactive(shell, h)
+            expect(entries(text) == 1 and status0(text),
+                   f"{('every shell', 'once a day')[variant]}, read twice: one entry", text)
+            remove(h)
+
+    # Not interactive, on a terminal: a script, and a login shell's command.
+    script = "{script}"
+    runs = [s["argv"] + [script]]
+    if s["login"] and not s.get("nologinc"):
+        runs += [s["login"] + ["-c", "echo done"], s["login"] + [script]]
+    for variant in (0, 1):
+        for argv in runs:
+            h = home(shell, "yes", variant)
+            with open(os.path.join(h, "script"), "w") as f:
+                f.write("echo done\n")
+            argv = [a.replace(script, os.path.join(h, "script")) for a in argv]
+            text = interactive(shell, h, argv=argv, ends=True)
+            expect(entries(text) == 0 and "done" in text and day(h) is None,
+                   f"{('every shell', 'once a day')[variant]}, {' '.join(argv[1:-1])} on a "
+                   "terminal: no entry", text)
+            remove(h)
+
+    # Once a day, XDG_STATE_HOME not absolute: ignored, and never an option
+    # of mkdir.
+    h = home(shell, "yes", 1)
+    for printed in (1, 0):
+        env = environment(shell, h, extra={"XDG_STATE_HOME": "-p"})
+        text = interactive(shell, h, env=env)
+        expect(entries(text) == printed and status0(text) and day(h) == time.strftime("%F")
+               and not os.path.exists(os.path.join(h, "-p", "adagifer")),
+               f"once a day, XDG_STATE_HOME=-p: {printed} entry, day {day(h)}", text)
+    remove(h)
+
+    # Once a day, shells started at the same moment: one entry among them.
+    h = home(shell, "yes", 1)
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        texts = list(pool.map(lambda _: interactive(shell, h), range(4)))
+    expect(sum(map(entries, texts)) == 1 and all(map(status0, texts)),
+           f"once a day, 4 shells at once: {sum(map(entries, texts))} entries", "\n".join(texts))
+    remove(h)
+
+    # Once a day, HOME unset, under set -eu: an entry at every shell, and
+    # no folder of the day anywhere.
+    if "homeless" in s:
+        args, extra = s["homeless"]
+        h = home(shell, "yes", 1, "set -eu")
+        rc = os.path.join(h, s["rc"])
+        argv = [s["argv"][0]] + [a.replace("{rc}", rc) for a in args] + s["argv"][1:] + ["-i"]
+        env = environment(shell, h, path=f"{h}/.local/bin:/usr/bin:/bin",
+                          extra={k: v.replace("{rc}", rc).replace("{h}", h) for k, v in extra.items()})
+        del env["HOME"]
+        for _ in range(2):
+            text = interactive(shell, h, env=env, argv=argv)
+            expect(entries(text) == 1 and status0(text) and not errors(text) and day(h) is None
+                   and not os.path.exists("/.local/state/adagifer"),
+                   "once a day, HOME unset, set -eu: one entry, no error", text)
+        remove(h)
+
     if shell == "bash":
+        # A function of the program's name outlives the snippet's variable.
+        for variant in (0, 1):
+            h = home(shell, "yes", variant, 'adagifer() { command adagifer "$@"; }')
+            with open(os.path.join(h, ".bashrc"), "a") as f:
+                f.write("type -t adagifer\n")
+            for _ in range(1 + variant):
+                text = interactive(shell, h)
+                expect(re.search(r"(?m)^function$", text) and status0(text),
+                       f"{('every shell', 'once a day')[variant]}, a function adagifer: kept", text)
+            remove(h)
         h = home(shell, "yes", bare=True)
         text = interactive(shell, h, True)
         expect(entries(text) == 1 and status0(text), "login, with only ~/.bashrc and "
