@@ -323,7 +323,7 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
     # The local program alone, whatever else this machine has installed.
     subprocess.run(hidden(start) if hide or mode == "local" else start, check=True)
     text = ""
-    for _ in range(300 if piped or not ended else 0):
+    for _ in range(100 if piped or not ended else 0):
         time.sleep(0.1)
         text = open(out, errors="replace").read() if piped and os.path.exists(out) else screen(socket)
         if text.strip():
