@@ -66,6 +66,17 @@ inline std::string collection(std::string_view name)
 	return file;
 }
 
+// Dates file 2040-01-01, its access and modification times both, past
+// where a 32-bit time_t ends in 2038: true where the times read back so.
+inline bool datedpast2038(const fs::path &file)
+{
+	constexpr std::int64_t y2040 = 2208988800;
+	const timespec times[2] = {{y2040, 0}, {y2040, 0}};
+	struct stat st;
+	return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 && stat(file.c_str(), &st) == 0 &&
+	       st.st_atim.tv_sec == y2040 && st.st_mtim.tv_sec == y2040;
+}
+
 #ifdef ADAGIFER_EMULATOR
 // The file that name in PATH starts, as the shell finds it from cwd: the
 // first "folder/name" (or "name", for an empty folder) that is an
