@@ -30,6 +30,11 @@ list(GET machines ${at} qemumachine)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${machine})
+find_program(ADAGIFER_CROSS_CXX ${ADAGIFER_TRIPLET}-g++)
+if(NOT ADAGIFER_CROSS_CXX)
+  message(FATAL_ERROR "No ${ADAGIFER_TRIPLET}-g++ found: install g++-${ADAGIFER_TRIPLET} "
+                      "(Debian's cross compiler)")
+endif()
 set(CMAKE_C_COMPILER ${ADAGIFER_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${ADAGIFER_TRIPLET}-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/${ADAGIFER_TRIPLET})

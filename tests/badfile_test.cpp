@@ -71,6 +71,12 @@ const DataCase datacases[] = {
 	{"entries4096", [](const fs::path &p) { spit(p, longentries(4096)); }, DataCase::window},
 	{"entries10000", [](const fs::path &p) { spit(p, longentries(10000)); }, DataCase::window},
 	{"crlf", [](const fs::path &p) { spit(p, repeated("#line\r\n", 500)); }, DataCase::window},
+	{"dated2040",
+	 [](const fs::path &p) {
+		 spit(p, collection("2040"));
+		 EXPECT_TRUE(datedpast2038(p));
+	 },
+	 DataCase::window},
 };
 
 void PrintTo(const DataCase &c, std::ostream *os) { *os << c.name; }

@@ -144,6 +144,22 @@ TEST_F(Check, TablesMatchACountMadeSeedBySeed)
 	}
 }
 
+// A file dated past 2038 is read as any other, on every system.
+TEST_F(Check, AFileDatedPast2038)
+{
+	std::string file = collection("2040");
+	std::string path = write("dated.DAT", file);
+	ASSERT_TRUE(datedpast2038(path));
+	Result r = check({"--table", path});
+	EXPECT_EQ(r.out, expectedtable(file));
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+	r = check({"--fix", path});
+	EXPECT_EQ(r.out, file);
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+}
+
 // The warnings, as "LINE KIND" (or "- KIND" for the file as a whole) a
 // line, in the order the check prints them.
 std::vector<std::string> kinds(const std::string &out, const std::string &path)

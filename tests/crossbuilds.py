@@ -4,10 +4,12 @@
 same data files: random ones of every size from 0 bytes to 300 KB, with
 zero bytes, "#" at either end or at neither, one "#" or none, and a
 sparse one just past 4 GiB with entries past 4 GiB, which a 32-bit length
-or position would lose. Each file is run by every build at once, within
-one second, so that all are seeded alike, and each must print what the
-first build prints, with the same status; adagifer-check --table, which
-has no clock, must print the same table.
+or position would lose; every second file is dated 2040, past where a
+32-bit time ends. Each file is run by every build at once, within one
+second, so that all are seeded alike, and each must print what the
+first build prints, with the same status and error text; adagifer-check
+--table, which has no clock, must print the same table, status and
+error text.
 
 usage: crossbuilds.py [--files N] [--tables N] BUILD [BUILD=EMULATOR]...
 
@@ -23,6 +25,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+# 2040-01-01, past the end of a 32-bit time in 2038.
+Y2040 = 2208988800
 
 
 def datafile(rng, size):
@@ -86,9 +91,21 @@ def sparse(path):
     return length
 
 
+def foreign(program):
+    """Whether program is an ELF file for another machine than the one
+    this script runs on: another class, byte order or machine."""
+    def header(path):
+        with open(path, "rb") as f:
+            head = f.read(20)
+        return head[4:6] + head[18:20] if head[:4] == b"\x7fELF" else None
+    mine = header("/proc/self/exe")
+    theirs = header(program)
+    return theirs is not None and mine is not None and theirs != mine
+
+
 def runall(programs, data, table):
     """Every build's status, output and error text for data, all in one
-    second, and its adagifer-check --table where table is true."""
+    second, and its adagifer-check --table's where table is true."""
     for _ in range(10):
         # A program's clock may lag this one by a tick: start clear
         # of a second's edges, so that it is the same second for all.
@@ -108,9 +125,9 @@ def runall(programs, data, table):
     if table:
         # The tables side by side: they have no clock to share.
         checks = [subprocess.Popen(check + [data], stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
+                                   stderr=subprocess.PIPE)
                   for _, check in programs]
-        seen = [s + (c.communicate()[0],) for s, c in zip(seen, checks)]
+        seen = [s + (c.communicate(), c.returncode) for s, c in zip(seen, checks)]
     return seen
 
 
@@ -129,6 +146,9 @@ def main():
                 parser.error(f"{folder} holds no program {program}")
         if emulator and not os.access(emulator[0], os.X_OK):
             parser.error(f"{emulator[0]} is not a program")
+        if not emulator and foreign(os.path.join(folder, "adagifer")):
+            parser.error(f"{folder}'s programs are not for this machine: name the emulator"
+                         f" that runs them, as {folder}=EMULATOR")
         builds.append((folder, emulator))
     if len(builds) < 2:
         parser.error("two builds at least, to compare")
@@ -160,6 +180,8 @@ def main():
             size = n if n < 2 else int(300_000 ** rng.random())
             with open(data, "wb") as f:
                 f.write(datafile(rng, size))
+            if n % 2:
+                os.utime(data, (Y2040, Y2040))
             failures += differences(f"file {n} ({size} bytes)",
                                     runall(programs, data, n < args.tables))
         size = sparse(data)

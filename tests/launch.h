@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <ftw.h>
 #include <functional>
 #include <spawn.h>
 #include <sstream>
@@ -40,17 +41,30 @@ struct Launch {
 	std::vector<std::string> env{};     // NAME=value, beside PATH
 };
 
-// Every name and size below root, to show that a run leaves the tree alone.
+// Every name and size below root, to show that a run leaves the tree
+// alone. Each file's size is lstat's, compiled with the build's 64-bit
+// times: a C++ library built with 32-bit ones fails on a file dated
+// past 2038.
 inline std::string listing(const fs::path &root)
 {
 	std::string all;
 	for (auto &e : fs::recursive_directory_iterator(root)) {
 		all += e.path().string();
-		if (fs::is_regular_file(e.symlink_status()))
-			all.append(" ").append(std::to_string(e.file_size()));
+		struct stat st;
+		if (lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+			all.append(" ").append(std::to_string(st.st_size));
 		all += '\n';
 	}
 	return all;
+}
+
+// Removes the tree root, files dated past 2038 too (see listing).
+inline void removetree(const fs::path &root)
+{
+	nftw(
+		root.c_str(),
+		[](const char *path, const struct stat *, int, FTW *) { return std::remove(path); },
+		16, FTW_DEPTH | FTW_PHYS);
 }
 
 // A collection of entries of every length up to a few lines, "#" at the
@@ -64,6 +78,17 @@ inline std::string collection(std::string_view name)
 		file += i % 5 ? "\n" : "\r\nsecond line\n";
 	}
 	return file;
+}
+
+// Dates file 2040-01-01, its access and modification times both, past
+// where a 32-bit time_t ends in 2038: true where the times read back so.
+inline bool datedpast2038(const fs::path &file)
+{
+	constexpr std::int64_t y2040 = 2208988800;
+	const timespec times[2] = {{y2040, 0}, {y2040, 0}};
+	struct stat st;
+	return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0 && stat(file.c_str(), &st) == 0 &&
+	       st.st_atim.tv_sec == y2040 && st.st_mtim.tv_sec == y2040;
 }
 
 #ifdef ADAGIFER_EMULATOR
@@ -165,7 +190,7 @@ protected:
 		fs::copy_file(ADAGIFER, bin / "adagifer");
 	}
 
-	void TearDown() override { fs::remove_all(root); }
+	void TearDown() override { removetree(root); }
 
 	// Runs the program as l says, waits for it and returns what it did;
 	// fails the test where the run changed the tree.
