@@ -334,7 +334,7 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
         subprocess.run(["tmux", "-S", socket, "send-keys", s["status"], "Enter"])
     if piped:
         subprocess.run(["tmux", "-S", socket, "send-keys", "exit", "Enter"])
-    for _ in range(300):
+    for tick in range(300):
         time.sleep(0.1)
         if ended:
             if subprocess.run(["tmux", "-S", socket, "list-panes", "-F", "#{pane_dead}"],
@@ -342,6 +342,10 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
                 break
         elif "STATUS=" in screen(socket).replace(s["status"], ""):
             break
+        elif tick in (100, 200) and not piped:
+            # A shell that took over 10 s to start (a loaded machine)
+            # may have thrown away what was typed before its prompt.
+            subprocess.run(["tmux", "-S", socket, "send-keys", s["status"], "Enter"])
     text = plain(open(out, errors="replace").read()) if piped else screen(socket)
     subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
     return text
