@@ -22,7 +22,7 @@
 
 // The bytes the check reads of a file at a time, and writes at a time:
 // --fix to its scratch file, the report to standard output.
-constexpr std::size_t chunksize = 1 << 16;
+constexpr std::size_t chunksize = 1 << 18;
 
 // How many of an entry's first bytes the scan keeps, to name it by.
 constexpr std::size_t startsize = 40;
