@@ -96,6 +96,22 @@ void takeback(Writer &w, std::int64_t at)
 	w.flushed = at;
 }
 
+// Writes run, bytes of the entry that hold no zero byte.
+void putrun(Writer &w, std::string_view run)
+{
+	if (run.empty())
+		return;
+	if (!w.inentry) {
+		w.begun = position(w);
+		emit(w, "#");
+		w.inentry = true;
+		w.inked = false;
+	}
+	emit(w, run);
+	w.inked = w.inked || run.find_first_not_of(blanks) != std::string_view::npos;
+	w.last = run.back();
+}
+
 // Writes bytes of the entry, leaving out zero bytes, which can run for
 // gigabytes in a sparse file.
 void put(Writer &w, std::string_view bytes)
@@ -106,16 +122,7 @@ void put(Writer &w, std::string_view bytes)
 			return;
 		bytes.remove_prefix(from);
 		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
-		std::string_view run = bytes.substr(0, zero);
-		if (!w.inentry) {
-			w.begun = position(w);
-			emit(w, "#");
-			w.inentry = true;
-			w.inked = false;
-		}
-		emit(w, run);
-		w.inked = w.inked || run.find_first_not_of(blanks) != std::string_view::npos;
-		w.last = run.back();
+		putrun(w, bytes.substr(0, zero));
 		bytes.remove_prefix(zero);
 	}
 }
@@ -166,7 +173,11 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, co
 		if (inhead && start && layout.bom)
 			bytes.remove_prefix(bom.size());
 		start = false;
-		put(w, bytes);
+		// The scan has looked for zero bytes in the entry so far.
+		if (entry.zero < 0)
+			putrun(w, bytes);
+		else
+			put(w, bytes);
 	};
 	auto take = [&](const Entry &e, std::int64_t index) {
 		if (index == 0) {

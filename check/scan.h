@@ -483,7 +483,9 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 // take is called, layout counts everything before the "#" that closes the
 // entry (that "#" not yet among its hashes); at the end it counts the
 // whole file. text gets an entry's bytes, its "#" left out, in runs as
-// they are read, all of them before take gets that entry. A byte order
+// they are read, all of them before take gets that entry; entry has been
+// read up to a run's end when text gets it, so a run holds no zero byte
+// where entry.zero is still -1. A byte order
 // mark at the file's start is part of the first entry's bytes but no part
 // of a line: a "#" right after it starts its line. Returns what stopped
 // it, if anything. A template, so that take and text are inlined into the
