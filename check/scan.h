@@ -275,7 +275,7 @@ struct Lineends {
 // "%", CR, or with zeros zero byte: their line ends are added to lf,
 // counted in vector registers. None where the processor's vectors cannot
 // sum them: each block is then looked at by its marks.
-inline std::size_t quiet(std::string_view bytes, std::size_t i, bool zeros, std::int64_t &lf)
+inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, std::int64_t &lf)
 {
 #if defined(__SSE2__)
 	constexpr std::size_t span = 64, width = sizeof(Block);
@@ -310,7 +310,7 @@ inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bo
 {
 	for (;; i = m.end) {
 		if (i == m.end && i != m.from)
-			i += quiet(bytes, i, zeros, lines.lf);
+			i += unstopped(bytes, i, zeros, lines.lf);
 		if (!covered(m, bytes, i, zeros))
 			return bytes.size();
 		std::size_t shift = i - m.base, n = m.end - i;
