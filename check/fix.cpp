@@ -23,10 +23,22 @@ constexpr std::string_view blanks = " \t\r\n";
 // What a reading that reads otherwise than the first says.
 constexpr const char *bytesmoved = "its bytes changed meanwhile";
 
-// Mixes the entry that take is handed into d: where its "#" stands.
-void mix(Digest &d, const Entry &e)
+// A reading of the file that mixes every byte it reads into a digest, a
+// chunk at a time: a scan reads the file once, in order, so the digest
+// is of the file's bytes and of where each of them stands.
+struct Mixing {
+	reader file;
+	Digest *read;
+};
+
+// Reads as the file's reader does, mixing what it reads.
+long mixedread(void *from, std::int64_t offset, std::span<char> into)
 {
-	mix(d, static_cast<std::uint64_t>(e.hash));
+	auto &m = *static_cast<Mixing *>(from);
+	long got = m.file.read(m.file.from, offset, into);
+	if (got > 0)
+		mix(*m.read, std::string_view(into.data(), static_cast<std::size_t>(got)));
+	return got;
 }
 
 // The bytes before the file's first "#", as the first reading found them.
@@ -84,6 +96,22 @@ void takeback(Writer &w, std::int64_t at)
 	w.flushed = at;
 }
 
+// Writes run, bytes of the entry that hold no zero byte.
+void putrun(Writer &w, std::string_view run)
+{
+	if (run.empty())
+		return;
+	if (!w.inentry) {
+		w.begun = position(w);
+		emit(w, "#");
+		w.inentry = true;
+		w.inked = false;
+	}
+	emit(w, run);
+	w.inked = w.inked || run.find_first_not_of(blanks) != std::string_view::npos;
+	w.last = run.back();
+}
+
 // Writes bytes of the entry, leaving out zero bytes, which can run for
 // gigabytes in a sparse file.
 void put(Writer &w, std::string_view bytes)
@@ -94,16 +122,7 @@ void put(Writer &w, std::string_view bytes)
 			return;
 		bytes.remove_prefix(from);
 		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
-		std::string_view run = bytes.substr(0, zero);
-		if (!w.inentry) {
-			w.begun = position(w);
-			emit(w, "#");
-			w.inentry = true;
-			w.inked = false;
-		}
-		emit(w, run);
-		w.inked = w.inked || run.find_first_not_of(blanks) != std::string_view::npos;
-		w.last = run.back();
+		putrun(w, bytes.substr(0, zero));
 		bytes.remove_prefix(zero);
 	}
 }
@@ -149,16 +168,18 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, co
 	Failure failed;
 	Entry entry;
 	auto text = [&](std::string_view bytes) {
-		mix(read, bytes);
 		if (inhead && layout.hashes > 0)
 			return;
 		if (inhead && start && layout.bom)
 			bytes.remove_prefix(bom.size());
 		start = false;
-		put(w, bytes);
+		// The scan has looked for zero bytes in the entry so far.
+		if (entry.zero < 0)
+			putrun(w, bytes);
+		else
+			put(w, bytes);
 	};
 	auto take = [&](const Entry &e, std::int64_t index) {
-		mix(read, e);
 		if (index == 0) {
 			inhead = false;
 			if (layout.hashes == 0)
@@ -177,7 +198,8 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, co
 		}
 		endentry(w);
 	};
-	Failure scanned = scan(file, length, again, entry, take, text);
+	Mixing mixing{file, &read};
+	Failure scanned = scan({mixedread, &mixing}, length, again, entry, take, text);
 	return scanned.kind != kinds ? scanned : failed;
 }
 
@@ -255,16 +277,12 @@ Failure percents(const reader &file, std::int64_t length, const Layout &layout, 
 		skip -= n;
 		feedlines(w, l, notes, bytes.substr(n));
 	};
-	auto text = [&](std::string_view bytes) {
-		mix(read, bytes);
-		lines(bytes);
-	};
 	auto take = [&](const Entry &e, std::int64_t) {
-		mix(read, e);
 		if (!e.toend)
 			lines("#");
 	};
-	Failure failed = scan(file, length, again, entry, take, text);
+	Mixing mixing{file, &read};
+	Failure failed = scan({mixedread, &mixing}, length, again, entry, take, lines);
 	if (ispercent(l.candidate))
 		separator(w, l, notes);
 	else
@@ -362,17 +380,18 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 	Failure failed = length == 0 ? readsempty(file) : Failure();
 	if (failed.kind == kinds) {
 		bool inhead = true;
-		failed = scan(file, length, layout, entry, [&](const Entry &e, std::int64_t index) {
-			mix(first, e);
+		auto take = [&](const Entry &e, std::int64_t index) {
 			if (index == 0) {
 				head.bytes = e.bytes;
 				inhead = false;
 			}
-		}, [&](std::string_view bytes) {
-			mix(first, bytes);
+		};
+		auto text = [&](std::string_view bytes) {
 			if (inhead)
 				mix(head.read, bytes);
-		});
+		};
+		Mixing mixing{file, &first};
+		failed = scan({mixedread, &mixing}, length, layout, entry, take, text);
 	}
 	if (failed.kind != kinds) {
 		fail(x, failed);

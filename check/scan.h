@@ -22,7 +22,7 @@
 
 // The bytes the check reads of a file at a time, and writes at a time:
 // --fix to its scratch file, the report to standard output.
-constexpr std::size_t chunksize = 1 << 16;
+constexpr std::size_t chunksize = 1 << 18;
 
 // How many of an entry's first bytes the scan keeps, to name it by.
 constexpr std::size_t startsize = 40;
@@ -154,14 +154,20 @@ inline void addrun(Scanstate &s, Entry &entry, std::string_view run)
 	s.previous = run.back();
 }
 
-// Where a scan of a chunk has looked ahead: the "#", line ends and zero
-// bytes of up to 64 of its bytes, from base on, one bit for each byte,
-// base's lowest. The scan's time goes into finding them: a few vector
-// instructions find a block's at once.
+// Where a scan of a chunk has looked ahead: the marks of up to 64 of its
+// bytes, from base on, one bit for each byte, base's lowest. The scan's
+// time goes into finding them: a few vector instructions find a block's
+// at once, line ends are counted from their bits, and only the rare bytes
+// that may stop a stretch of lines are looked at one by one.
 struct Marks {
 	std::size_t base = 0, end = 0; // the bytes the masks cover
-	std::uint64_t ends = 0;        // "#" and line ends
-	std::uint64_t zeros = 0;       // zero bytes
+	std::size_t from = 0;          // the chunk's first byte the scan reads
+	char before = '\n';            // and the byte the scan saw before it
+	bool withzeros = false;        // stops holds the zero bytes
+	// "#", "%" and CR, zero bytes where withzeros, and a line end that
+	// follows a CR across the chunk's start.
+	std::uint64_t stops = 0;
+	std::uint64_t lfs = 0; // line ends
 };
 
 // A block of bytes, compared 16 at a time.
@@ -189,26 +195,46 @@ std::uint64_t bitsof(Hit hit)
 #endif
 }
 
-// Looks ahead from base, at most 64 bytes.
-inline void lookahead(Marks &m, std::string_view bytes, std::size_t base)
+// Looks ahead from base, at most 64 bytes, for zero bytes too with zeros.
+inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool zeros)
 {
 	constexpr std::size_t span = 64, width = sizeof(Block);
 	m.base = base;
 	m.end = std::min(bytes.size(), base + span);
-	m.ends = m.zeros = 0;
+	m.withzeros = zeros;
+	m.stops = m.lfs = 0;
+	// Without zeros, the zero byte's comparison looks for "#" again.
+	const char zero = zeros ? '\0' : '#';
 	if (m.end - base < span) {
 		for (std::size_t k = base; k < m.end; ++k) {
-			m.ends |= std::uint64_t{bytes[k] == '#' || bytes[k] == '\n'} << (k - base);
-			m.zeros |= std::uint64_t{bytes[k] == '\0'} << (k - base);
+			char c = bytes[k];
+			m.stops |= std::uint64_t{c == '#' || c == '%' || c == '\r' || c == zero} << (k - base);
+			m.lfs |= std::uint64_t{c == '\n'} << (k - base);
 		}
-		return;
+	} else {
+		for (std::size_t b = 0; b < span; b += width) {
+			Block v;
+			std::memcpy(&v, bytes.data() + base + b, width);
+			m.stops |= bitsof((v == '#') | (v == '%') | (v == '\r') |
+			                  (v == static_cast<unsigned char>(zero)))
+			           << b;
+			m.lfs |= bitsof(v == '\n') << b;
+		}
 	}
-	for (std::size_t b = 0; b < span; b += width) {
-		Block v;
-		std::memcpy(&v, bytes.data() + base + b, width);
-		m.ends |= bitsof((v == '#') | (v == '\n')) << b;
-		m.zeros |= bitsof(v == 0) << b;
-	}
+	if (base == m.from && m.before == '\r')
+		m.stops |= m.lfs & 1;
+}
+
+// Looks ahead from i unless the marks cover it, as zeros asks: false at
+// the bytes' end.
+inline bool covered(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
+{
+	if (i < m.end && (m.withzeros || !zeros))
+		return true;
+	if (i >= bytes.size())
+		return false;
+	lookahead(m, bytes, i, zeros);
+	return true;
 }
 
 // Where the first "#" or line end of bytes from i on is, or with zeros the
@@ -216,17 +242,114 @@ inline void lookahead(Marks &m, std::string_view bytes, std::size_t base)
 // never goes back.
 inline std::size_t nextmark(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
 {
-	for (;;) {
-		if (i >= m.end) {
-			if (i >= bytes.size())
-				return bytes.size();
-			lookahead(m, bytes, i);
+	for (; covered(m, bytes, i, zeros); i = m.end)
+		for (std::uint64_t bits = (m.stops | m.lfs) >> (i - m.base); bits != 0; bits &= bits - 1) {
+			std::size_t k = i + static_cast<std::size_t>(std::countr_zero(bits));
+			if (bytes[k] == '#' || bytes[k] == '\n' || (zeros && bytes[k] == '\0'))
+				return k;
 		}
-		std::uint64_t bits = (m.ends | (zeros ? m.zeros : 0)) >> (i - m.base);
-		if (bits != 0)
-			return i + static_cast<std::size_t>(std::countr_zero(bits));
-		i = m.end;
+	return bytes.size();
+}
+
+// How many bits of bits are set: one instruction where the processor is
+// known to have it, else a few on the word's halves, quarters and so on,
+// cheaper than the library's call.
+inline int bitcount(std::uint64_t bits)
+{
+#if defined(__POPCNT__) || !defined(__x86_64__)
+	return std::popcount(bits);
+#else
+	bits -= bits >> 1 & 0x5555555555555555;
+	bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+	bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+	return static_cast<int>(bits * 0x0101010101010101 >> 56);
+#endif
+}
+
+// Line ends, and of those CR LF, among a stretch of bytes.
+struct Lineends {
+	std::int64_t lf = 0, crlf = 0;
+};
+
+// How many of the bytes from i on, in whole blocks of 64, hold no "#",
+// "%", CR, or with zeros zero byte: their line ends are added to lf,
+// counted in vector registers. None where the processor's vectors cannot
+// sum them: each block is then looked at by its marks.
+inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, std::int64_t &lf)
+{
+#if defined(__SSE2__)
+	constexpr std::size_t span = 64, width = sizeof(Block);
+	const auto zero = static_cast<unsigned char>(zeros ? '\0' : '#');
+	std::size_t k = i;
+	for (; k + span <= bytes.size(); k += span) {
+		Block stops{}, ends{};
+		for (std::size_t b = 0; b < span; b += width) {
+			Block v;
+			std::memcpy(&v, bytes.data() + k + b, width);
+			stops |= reinterpret_cast<Block>((v == '#') | (v == '%') | (v == '\r') | (v == zero));
+			// Each line end's comparison is all ones: -1.
+			ends -= reinterpret_cast<Block>(v == '\n');
+		}
+		if (_mm_movemask_epi8(reinterpret_cast<__m128i>(stops)) != 0)
+			break;
+		__m128i sums = _mm_sad_epu8(reinterpret_cast<__m128i>(ends), _mm_setzero_si128());
+		lf += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
 	}
+	return k - i;
+#else
+	(void)bytes, (void)i, (void)zeros, (void)lf;
+	return 0;
+#endif
+}
+
+// Where the first "#" of bytes from i on is, or "%" that starts a line,
+// or with zeros those or a zero byte; bytes.size() where there is none.
+// Counts the line ends before it into lines. i never goes back.
+inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bool zeros,
+                             Lineends &lines)
+{
+	for (;; i = m.end) {
+		if (i == m.end && i != m.from)
+			i += unstopped(bytes, i, zeros, lines.lf);
+		if (!covered(m, bytes, i, zeros))
+			return bytes.size();
+		std::size_t shift = i - m.base, n = m.end - i;
+		std::uint64_t bits = m.stops >> shift;
+		for (; bits != 0; bits &= bits - 1) {
+			std::size_t k = i + static_cast<std::size_t>(std::countr_zero(bits));
+			char c = bytes[k], previous = k == m.from ? m.before : bytes[k - 1];
+			if (c == '#' || (zeros && c == '\0') || (c == '%' && previous == '\n')) {
+				n = k - i;
+				break;
+			}
+			// A CR and the line end after it, or that line end.
+			if (c == '\n' || (c == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n'))
+				++lines.crlf;
+		}
+		std::uint64_t below = n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+		lines.lf += bitcount(m.lfs >> shift & below);
+		if (bits != 0)
+			return i + n;
+	}
+}
+
+// Adds run, bytes of the entry in which no line starts with "%" and
+// which hold lines line ends, the line before them being no line of a
+// "%" and blanks; a zero byte among them is not the scan's to note.
+inline void addlines(Scanstate &s, Layout &layout, Entry &entry, std::string_view run,
+                     const Lineends &lines)
+{
+	entry.bytes += static_cast<std::int64_t>(run.size());
+	entry.last = run.back();
+	entry.inked = entry.inked || run.find_first_not_of(" \t\r\n") != std::string_view::npos;
+	if (entry.startlen < startsize)
+		addopening(entry, run);
+	s.line += lines.lf;
+	layout.lf += lines.lf;
+	layout.crlf += lines.crlf;
+	// The line it ends in starts past its last line end, not with "%".
+	s.percent.state = run.back() == '\n' ? 0 : -1;
+	s.previous = run.back();
 }
 
 // Ends the line at a line end, a byte of the entry.
@@ -284,9 +407,50 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		i = bom.size();
 	}
 	Marks marks;
+	marks.from = i;
+	marks.before = s.previous;
 	while (i < bytes.size()) {
-		// The bytes before the next "#" or line end, in one go; an entry's
-		// first zero byte is noted on the way.
+		if (s.percent.state != 1) {
+			// Up to the next "#", line that starts with "%", or the
+			// entry's first zero byte, in one go, its line ends counted
+			// in bulk: no line among them is one of a "%" and blanks.
+			Lineends lines;
+			std::size_t j = nextevent(marks, bytes, i, entry.zero < 0, lines);
+			if (j > i)
+				addlines(s, layout, entry, bytes.substr(i, j - i), lines);
+			i = j;
+			if (j == bytes.size())
+				break;
+			if (bytes[j] == '\0') {
+				entry.zero = at + static_cast<std::int64_t>(j);
+				entry.zeroline = s.line;
+				continue;
+			}
+		}
+		if (bytes[i] == '#') {
+			// It hands over the entry it closes, and the empty ones of the
+			// run of "#" it begins.
+			std::size_t j = i;
+			if (j > from)
+				text(bytes.substr(from, j - from));
+			take(entry, s.index);
+			openentry(s, layout, entry, at + static_cast<std::int64_t>(j));
+			// A run of "#" is the worst case, every byte an entry: each "#"
+			// of it closes an empty entry that differs from the one before
+			// only in where its "#" is.
+			for (; j + 1 < bytes.size() && bytes[j + 1] == '#'; ++j) {
+				take(entry, s.index);
+				++s.index;
+				++layout.hashes;
+				entry.hash = at + static_cast<std::int64_t>(j + 1);
+				entry.midline = false;
+			}
+			from = j + 1;
+			i = j + 1;
+			continue;
+		}
+		// A line that starts with "%", or the rest of it: up to the next
+		// "#" or line end; an entry's first zero byte is noted on the way.
 		std::size_t j = nextmark(marks, bytes, i, entry.zero < 0);
 		if (j < bytes.size() && bytes[j] == '\0') {
 			entry.zero = at + static_cast<std::int64_t>(j);
@@ -298,24 +462,13 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		if (j == bytes.size())
 			break;
 		if (bytes[j] == '#') {
-			if (j > from)
-				text(bytes.substr(from, j - from));
-			take(entry, s.index);
-			openentry(s, layout, entry, at + static_cast<std::int64_t>(j));
-			// A run of "#" is the worst case, every byte an entry: each
-			// "#" of it closes an empty entry that differs from the one
-			// before only in where its "#" is.
-			for (; j + 1 < bytes.size() && bytes[j + 1] == '#'; ++j) {
-				take(entry, s.index);
-				++s.index;
-				++layout.hashes;
-				entry.hash = at + static_cast<std::int64_t>(j + 1);
-				entry.midline = false;
-			}
-			from = j + 1;
-		} else {
-			endline(s, layout, entry);
+			// The "#" ends the line's chance to be one of a "%" and
+			// blanks: the look ahead takes it from here.
+			s.percent.state = -1;
+			i = j;
+			continue;
 		}
+		endline(s, layout, entry);
 		i = j + 1;
 	}
 	if (bytes.size() > from)
@@ -330,7 +483,9 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 // take is called, layout counts everything before the "#" that closes the
 // entry (that "#" not yet among its hashes); at the end it counts the
 // whole file. text gets an entry's bytes, its "#" left out, in runs as
-// they are read, all of them before take gets that entry. A byte order
+// they are read, all of them before take gets that entry; entry has been
+// read up to a run's end when text gets it, so a run holds no zero byte
+// where entry.zero is still -1. A byte order
 // mark at the file's start is part of the first entry's bytes but no part
 // of a line: a "#" right after it starts its line. Returns what stopped
 // it, if anything. A template, so that take and text are inlined into the
