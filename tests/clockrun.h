@@ -4,6 +4,7 @@
 // it, any second its own clock showed from before the run to after it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -39,11 +40,16 @@ void expectseeded(const Result &r, const std::string &what, std::int64_t from, s
 }
 
 // Calls run() once, on the machine's clock, and checks it as above for the
-// seconds the clock showed meanwhile.
+// seconds the clock showed meanwhile. A run may read the clock that moves
+// at each tick (time()) or the exact one (clock_gettime(CLOCK_REALTIME),
+// which std::chrono::system_clock reads), and the first can be a tick
+// behind the second: the window opens on the first and closes on the
+// second, so that it holds whatever the run read.
 template <typename Run, typename Expected>
 void expectsecond(const std::string &what, std::int64_t length, Run run, Expected expected)
 {
 	std::time_t before = std::time(nullptr);
 	Result r = run();
-	expectseeded(r, what, before, std::time(nullptr), length, expected);
+	auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+	expectseeded(r, what, before, after.time_since_epoch().count(), length, expected);
 }

@@ -8,8 +8,11 @@ the value's type and every other entry as they were, so that a new cmd
 finds both programs; the uninstaller must take away every file and
 folder it laid down and exactly its own entry of PATH, wherever that
 has been moved to, leaving the rest as it was, a lookalike entry
-("...\\adagifer-old") too. A PATH too long for either to edit is left
-as it is, and that run ends with 2. One Wine server serves every run.
+("...\\adagifer-old") too. A PATH that held the folder before the
+install, or too long for either to edit, or of no string type, is left
+as it is (the last two end that run with 2). Run again without /D=, the
+installer goes back to the folder in use; it refuses a folder holding a
+";" (status 2, nothing installed). One Wine server serves every run.
 
 usage: installer_test.py INSTALLER ZIP COLLECTION WINE WINESERVER"""
 
@@ -62,6 +65,11 @@ def uninstallkey():
     """Whether the uninstall entry that Windows lists is there."""
     key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\adagifer"
     return run("reg", "query", key)[0] == 0
+
+
+def installdir(args):
+    """The installer's exit status, run silently with args."""
+    return run(installer, "/S", *args)[0]
 
 
 def tree():
@@ -155,12 +163,17 @@ check(not uninstallkey(), "the uninstall entry is left")
 # makes of it (None: leaves it as it was), and the statuses of the
 # installer and the uninstaller.
 noroom = ("REG_EXPAND_SZ", ";".join([r"C:\a folder of tools"] * 48))
+holding = ("REG_EXPAND_SZ", rf"C:\tools;{folder};%USERPROFILE%\bin")
+holdingother = ("REG_SZ", rf"{folder.upper()}\;C:\tools")
 toolong = ("REG_EXPAND_SZ", ";".join([r"C:\a folder of tools"] * 60))
 cases = [("of type REG_SZ, ending in ;", ("REG_SZ", "C:\\tools;"), ("REG_SZ", f"C:\\tools;;{folder}"),
           (0, 0)),
          ("none", None, ("REG_EXPAND_SZ", folder), (0, 0)),
          ("without room for the folder", noroom, None, (2, 0)),
-         ("too long to read", toolong, None, (2, 2))]
+         ("too long to read", toolong, None, (2, 0)),
+         ("holding the folder already", holding, None, (0, 0)),
+         ("holding the folder in capitals, with a closing \\", holdingother, None, (0, 0)),
+         ("of type REG_DWORD", ("REG_DWORD", "0x7"), None, (2, 0))]
 for name, stored, added, statuses in cases:
     setpath(stored)
     status, out = run(installer, "/S")
@@ -171,6 +184,30 @@ for name, stored, added, statuses in cases:
     check(status == statuses[1], f"PATH {name}: the uninstaller ended with {status}")
     check(userpath() == stored, f"PATH {name}: uninstalled, PATH is {userpath()}")
     check(not os.path.exists(unix(folder)), f"PATH {name}: the folder is left")
+
+# PATH grown too long to read after the installer added the entry.
+setpath(seed)
+check(installdir([]) == 0, "installed again: the installer failed")
+setpath(toolong)
+check(uninstall(folder) == 2, "PATH grown too long: the uninstaller did not end with 2")
+check(userpath() == toolong, f"PATH grown too long: uninstalled, PATH is {userpath()}")
+
+# Installed into another folder, then run again without /D=: one copy,
+# in that folder, and one entry on PATH, both gone after the uninstall.
+other = r"C:\apps\adagifer"
+setpath(seed)
+check(installdir(["/D=" + other]) == 0 and installdir([]) == 0, "/D= then none: not installed")
+check(os.path.isfile(unix(other + r"\adagifer.exe")), f"/D= then none: nothing in {other}")
+check(not os.path.exists(unix(folder)), f"/D= then none: a second copy in {folder}")
+check(userpath() == (seed[0], seed[1] + ";" + other), f"/D= then none: PATH is {userpath()}")
+check(uninstall(other) == 0, "/D= then none: the uninstaller failed")
+check(userpath() == seed, f"/D= then none: uninstalled, PATH is {userpath()}")
+check(not os.path.exists(unix(other)) and not uninstallkey(), f"/D= then none: {other} or its key is left")
+
+# A ";" in the folder's name would split its entry on PATH in two.
+check(installdir([r"/D=C:\a;b"]) == 2, "a folder with a ; is not refused")
+check(not os.path.exists(unix(r"C:\a;b")) and not uninstallkey(), "a folder with a ; is installed")
+check(userpath() == seed, f"a folder with a ;: PATH is {userpath()}")
 
 subprocess.run([wineserver, "-k"], env=env)
 shutil.rmtree(prefix)
