@@ -57,10 +57,10 @@ std::string percent(std::int64_t count)
 {
 	char text[32];
 	std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(count) / seeds);
-	std::string_view shown = text;
-	if (count > 0 && shown == "0.0%")
+	std::string_view rounded = text;
+	if (count > 0 && rounded == "0.0%")
 		return "under 0.1%";
-	if (count < seeds && shown == "100.0%")
+	if (count < seeds && rounded == "100.0%")
 		return "over 99.9%";
 	return text;
 }
