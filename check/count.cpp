@@ -134,13 +134,21 @@ inline void countruns(Counts &c, Counted &counted)
 	std::size_t i = c.next, n = c.byhash.size();
 	while (i < n && c.byhash[i].hash < counted.e.hash)
 		++i;
+	std::size_t from = i;
 	for (; i < n && c.byhash[i].hash == counted.e.hash; ++i) {
+		auto printed = static_cast<std::int64_t>(c.byhash[i].printed);
+		// A run that finds the "#" but prints none of the bytes after it
+		// prints nothing, not the entry.
+		if (printed == 0 && counted.e.bytes > 0) {
+			++c.hashonly;
+			continue;
+		}
 		++counted.seeds;
-		counted.cut += static_cast<std::int64_t>(c.byhash[i].printed) < counted.e.bytes ? 1 : 0;
+		counted.cut += printed < counted.e.bytes ? 1 : 0;
 	}
 	c.next = i;
 	c.upcoming = i < n ? c.byhash[i].hash : std::numeric_limits<std::int64_t>::max();
-	c.seen += counted.seeds > 0 ? 1 : 0;
+	c.seen += i > from ? 1 : 0;
 }
 
 // Adds the entry to the tallies of the summary.

@@ -41,6 +41,10 @@ struct Counts {
 	std::vector<int> nothingupto;          // runs that print nothing, of byoffset[0, i)
 	int nothing = 0;                       // runs that print nothing
 	int nohash = 0;                        // of those, runs whose window holds no "#"
+	// Of those, runs whose window's first "#" opens an entry of some bytes
+	// yet is followed at once by a zero byte or the window's end: they
+	// print no entry.
+	int hashonly = 0;
 	Entry head;                            // the bytes before the first "#"
 	Counted wrap;                          // the wrap-around entry, once counted
 	std::int64_t entries = 0;              // the wrap-around entry among them

@@ -36,7 +36,8 @@ const std::array<Message, kinds> messages = {{
 	 "long entries"},
 	{"zero-byte", warning, "a zero byte, which ends the text where it stands",
 	 "entries with a zero byte"},
-	{"never-printed", warning, "an entry no run prints: no run lands before it",
+	{"never-printed", warning, "an entry no run prints: no run lands before it, or each that does meets a zero byte or "
+	 "its window's end first",
 	 "entries never printed"},
 	{"no-entry", warning, "the result would hold no entry: nothing is written", ""},
 	{"hash-in-entry", warning, "a \"#\" in this entry, which \"#\" would split: left out",

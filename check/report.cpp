@@ -50,11 +50,18 @@ std::string odds(std::int64_t count)
 	return text;
 }
 
-// A count of runs as a share of all of them, to a tenth of a percent.
+// A count of runs as a share of all of them, to a tenth of a percent: a
+// share that rounds to 0.0% or 100.0% and is neither is under 0.1% or
+// over 99.9%.
 std::string percent(std::int64_t count)
 {
 	char text[32];
 	std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(count) / seeds);
+	std::string_view rounded = text;
+	if (count > 0 && rounded == "0.0%")
+		return "under 0.1%";
+	if (count < seeds && rounded == "100.0%")
+		return "over 99.9%";
 	return text;
 }
 
@@ -231,8 +238,8 @@ std::string told(const Finding &found, const Zerobyte &n)
 {
 	return named(found.entry) + " prints at most " + std::to_string(n.printed) + " of its " +
 	       plural(n.bytes, "byte", "bytes") +
-	       ", and runs landing after the zero print nothing in place of the entry that "
-	       "follows";
+	       ", and runs landing between its \"#\" and the zero stop at the zero and print "
+	       "nothing in place of the entry that follows";
 }
 
 // What a finding says beyond its kind's text.
@@ -316,13 +323,15 @@ std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks)
 	while (least <= most && byseeds[least] == 0)
 		++least;
 	if (least <= most) {
+		// Ranges of one width, the last going on past the most where the
+		// width does not divide the span.
 		std::size_t width = (most - least + 10) / 10;
 		for (std::size_t from = least; from <= most; from += width) {
-			std::size_t to = std::min(from + width - 1, most);
+			std::size_t to = from + width - 1;
 			Row row{std::to_string(from), 0};
 			if (to > from)
 				row.range.append("-").append(std::to_string(to));
-			for (std::size_t n = from; n <= to; ++n)
+			for (std::size_t n = from; n <= std::min(to, most); ++n)
 				row.entries += byseeds[n];
 			rows.push_back(row);
 		}
@@ -343,7 +352,9 @@ std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks)
 	for (const Row &row : rows) {
 		std::string entries = std::to_string(row.entries);
 		s.append("    ").append(rangewidth - row.range.size(), ' ').append(row.range);
-		s.append("  ").append(countwidth - entries.size(), ' ').append(entries).append("  ");
+		s.append("  ").append(countwidth - entries.size(), ' ').append(entries);
+		if (row.entries > 0)
+			s += "  ";
 		std::int64_t parts = blocks ? 8 : 1;
 		std::int64_t length = (2 * row.entries * cells * parts + largest) / (2 * largest);
 		if (row.entries > 0)
@@ -419,7 +430,10 @@ void tableend(std::string_view file, const Counts &c)
 {
 	filecolumn(file);
 	char row[64];
-	std::snprintf(row, sizeof row, "(no #)\t0\t%d\t0\t%.6f\t\n", c.nohash,
-	              static_cast<double>(c.nohash) / seeds);
+	// The runs that print after no entry's "#": those that find none, and
+	// those that find one with nothing after it in their window.
+	int none = c.nohash + c.hashonly;
+	std::snprintf(row, sizeof row, "(no #)\t0\t%d\t0\t%.6f\t\n", none,
+	              static_cast<double>(none) / seeds);
 	out(row);
 }

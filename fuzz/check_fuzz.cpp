@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	for (std::size_t i = 0; i < hashes.size(); ++i)
 		bytesof[static_cast<std::size_t>(hashes[i])] =
 		        (i + 1 < hashes.size() ? hashes[i + 1] : hashes[0] + length) - hashes[i] - 1;
-	int nothing = 0, nohash = 0;
+	// Every run prints one entry, or no entry: it finds no "#", or none of
+	// the bytes of the entry after the one it finds.
+	int nothing = 0, nohash = 0, hashonly = 0;
 	for (int s = 0; s < runs; ++s) {
 		if (size == 0) {
 			++nothing, ++nohash;
@@ -82,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			continue;
 		}
 		auto at = static_cast<std::size_t>(r.hash);
+		if (r.printed == 0 && bytesof[at] > 0) {
+			++hashonly;
+			continue;
+		}
 		++seedsof[at];
 		cutof[at] += static_cast<std::int64_t>(r.printed) < bytesof[at] ? 1 : 0;
 	}
@@ -91,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	Counts c;
 	Findings f;
 	std::size_t handed = 0;
+	std::int64_t printing = 0; // the runs of every entry
 	bool whole = count(
 	        memreader(m), length, c,
 	        [&](const Counted &e) {
@@ -102,11 +109,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		            e.seeds != seedsof[at] || e.cut != cutof[at])
 			        abort();
 		        ++handed;
+		        printing += e.seeds;
 		        tablerow("data", e);
 		        judgeentry(f, c, e);
 	        },
 	        runs);
+	// Each run is counted once: for one entry or for none.
 	if (!whole || handed != hashes.size() || c.nothing != nothing || c.nohash != nohash ||
+	    c.hashonly != hashonly || printing + c.nohash + c.hashonly != runs ||
 	    c.entries != static_cast<std::int64_t>(hashes.size()))
 		abort();
 	judgefile(f, c);

@@ -45,7 +45,8 @@ std::string printable(std::string text)
 
 // The table worked out from the file: each entry's ring length from its
 // "#" to the next, and for every seed the window's first "#" and whether
-// the entry it prints is shorter than the entry.
+// the entry it prints is shorter than the entry. A run that prints none
+// of an entry's bytes prints no entry, as one that finds no "#".
 std::string expectedtable(const std::string &file)
 {
 	std::size_t n = file.size();
@@ -66,9 +67,13 @@ std::string expectedtable(const std::string &file)
 			++nothing;
 			continue;
 		}
-		std::size_t hash = (offset + first) % n;
+		std::size_t hash = (offset + first) % n, printed = windowentry(file, offset).size();
+		if (printed == 0 && bytes[hash] > 0) {
+			++nothing;
+			continue;
+		}
 		++hits[hash];
-		cut[hash] += windowentry(file, offset).size() < bytes[hash];
+		cut[hash] += printed < bytes[hash];
 	}
 	std::string table = "hash\tbytes\tseeds\tcut\tshare\ttext\n";
 	for (std::size_t h : hashes) {
@@ -136,6 +141,10 @@ TEST_F(Check, TablesMatchACountMadeSeedBySeed)
 		{"onehash", "only #one entry\n"},
 		{"nohash", "no entries\n"},
 		{"bothends", "#A\n#B\n#"},
+		// Runs whose window ends on the "#", or meet a zero right after it,
+		// print nothing.
+		{"hashlast", "#" + std::string(4095, 'x') + "\n"},
+		{"hashzero", std::string("#a\n#\0b\n#c\n", 10)},
 	};
 	for (auto &c : cases) {
 		Result r = check({"--table", write(std::string(c.name) + ".DAT", c.file)});
@@ -195,6 +204,7 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 		std::string file;
 		std::vector<std::string> warnings;
 		int status;
+		std::string says = ""; // what the warnings say, where it matters
 	} cases[] = {
 		{"clean", collection("clean"), {}, 0},
 		{"empty", "", {"- empty-file"}, 1},
@@ -210,8 +220,18 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 		{"hashesinline", "#a#b#c#d\n", {"1 no-line-end", "1 no-line-end", "1 no-line-end"}, 1},
 		{"pair4095", pair(4095), {}, 0},
 		{"pair4096", pair(4096), {"3 long-entry"}, 1},
-		{"zero", std::string("#one\n\0\n#two\n#three\n", 19), {"2 zero-byte"}, 1},
+		{"zero", std::string("#one\n\0\n#two\n#three\n", 19), {"2 zero-byte"}, 1,
+		 "runs landing between its \"#\" and the zero stop at the zero and print nothing"},
 		{"zerohead", std::string("\0#one\n#two\n", 11), {"- neither-end", "1 zero-byte"}, 1},
+		// The runs that land before "b" stop at the zero.
+		{"zerobefore", "#aaaa" + std::string(1, '\0') + "#b\n#" + std::string(200000, 'c') + "\n",
+		 {"1 mid-line-hash", "2 long-entry", "1 zero-byte", "1 never-printed"}, 1,
+		 "no run lands before it, or each that does meets a zero byte or its window's end first"},
+		// Shares of all runs that are neither none nor all.
+		{"fewnothing", "#" + std::string(4094, 'x') + "\n#short\n#other entry\n", {"1 long-entry"}, 1,
+		 "; under 0.1% of all runs land in it"},
+		{"mostnothing", std::string(5000, '\0') + "#a\n", {"1 one-hash", "1 long-entry", "1 zero-byte"}, 1,
+		 "; over 99.9% of all runs land in it"},
 		// The mark's bytes close the wrap-around entry, after its line end.
 		{"bom", "\xef\xbb\xbf#A\n#B\n", {"- neither-end", "1 byte-order-mark", "2 no-line-end"}, 1},
 		{"crlf", "#A\r\n#B\r\n", {"- crlf"}, 0},
@@ -245,6 +265,7 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 		std::string path = write(std::string(c.name) + ".DAT", c.file);
 		Result r = check({"--quiet", path});
 		EXPECT_EQ(kinds(r.out, path), c.warnings) << c.name << "\n" << r.out;
+		EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
 		EXPECT_EQ(r.status, c.status) << c.name;
 		EXPECT_EQ(r.err, "") << c.name;
 		// The summary comes first, then the same warnings.
@@ -272,7 +293,8 @@ TEST_F(Check, ALongEntryIsNamedWithWhatItDoes)
 	auto length = static_cast<std::int64_t>(file.size());
 	int printing = seedsfor(length, [&](auto o) {
 		std::size_t first = windowtext(file, static_cast<std::size_t>(o)).find('#');
-		return first != std::string::npos && first + static_cast<std::size_t>(o) == hash;
+		return first != std::string::npos && first + static_cast<std::size_t>(o) == hash &&
+		       !windowentry(file, static_cast<std::size_t>(o)).empty();
 	});
 	int nothing = seedsfor(length, [&](auto o) {
 		return o > static_cast<std::int64_t>(hash) && o <= static_cast<std::int64_t>(after) &&
@@ -327,6 +349,7 @@ std::vector<Bars> histogramof(const std::string &summary)
 			return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
 		});
 		EXPECT_LE(columns, 80) << line;
+		EXPECT_FALSE(line.ends_with(' ')) << line;
 		if (!inside) {
 			inside = true;
 			continue;
@@ -358,8 +381,9 @@ std::vector<std::int64_t> seedsofentries(const std::string &table)
 
 // Held to the table's counts: every entry in the one row whose range holds
 // its runs, the entries no run prints in a row of their own, the others in
-// at most ten ranges of one width from the least to the most, each bar as
-// long as its entries make it beside the largest row's 50.
+// at most ten ranges of one width, the last going on past the most where
+// the width does not divide the span, each bar as long as its entries
+// make it beside the largest row's 50.
 TEST_F(Check, TheOddsAtAGlance)
 {
 	std::string twins = "#" + std::string(30, 'A') + "\n#" + std::string(30, 'A') + "\n";
@@ -374,6 +398,8 @@ TEST_F(Check, TheOddsAtAGlance)
 		{"one", "#A\n", 1},
 		{"fewseeds", "#A\n#B\n" + std::string(400000, 'x') + "\n#C\n", 0},
 		{"never", entries(200000), 0},
+		// 33 counts apart, in nine ranges of four.
+		{"uneven", "#a\r\n#b\r\n#c\r\n", 9},
 	};
 	for (auto &c : cases) {
 		std::string path = write(std::string(c.name) + ".DAT", c.file);
@@ -398,7 +424,8 @@ TEST_F(Check, TheOddsAtAGlance)
 		ASSERT_GT(rows.size(), first) << c.name;
 		EXPECT_LE(rows.size() - first, 10u) << c.name;
 		EXPECT_EQ(rows[first].from, least) << c.name;
-		EXPECT_EQ(rows.back().to, most) << c.name;
+		EXPECT_LE(rows.back().from, most) << c.name;
+		EXPECT_GE(rows.back().to, most) << c.name;
 		std::int64_t sum = 0, largest = 0;
 		for (const Bars &row : rows)
 			largest = std::max(largest, row.entries);
@@ -411,9 +438,7 @@ TEST_F(Check, TheOddsAtAGlance)
 				<< c.name << " " << row.from;
 			if (i > first) {
 				EXPECT_EQ(row.from, rows[i - 1].to + 1) << c.name;
-				if (i + 1 < rows.size()) {
-					EXPECT_EQ(row.to - row.from, rows[first].to - rows[first].from) << c.name;
-				}
+				EXPECT_EQ(row.to - row.from, rows[first].to - rows[first].from) << c.name;
 			}
 			// Out of a pipe the bar is of "#", a cell each.
 			EXPECT_EQ(row.bar.find_first_not_of('#'), std::string::npos) << c.name;

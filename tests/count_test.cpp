@@ -22,6 +22,7 @@ struct Expected {
 	std::map<std::int64_t, int> seeds, cut; // by the entry's "#"
 	std::map<std::int64_t, std::int64_t> bytes;
 	int nothing = 0, nohash = 0;
+	int hashonly = 0; // runs that find a "#" and print none of its entry's bytes
 };
 
 Expected expected(const std::string &file, int runs)
@@ -46,6 +47,11 @@ Expected expected(const std::string &file, int runs)
 			continue;
 		}
 		auto hash = static_cast<std::int64_t>((offset + first) % n);
+		// They print nothing, and no entry.
+		if (entry.empty() && x.bytes[hash] > 0) {
+			++x.hashonly;
+			continue;
+		}
 		++x.seeds[hash];
 		x.cut[hash] += static_cast<std::int64_t>(entry.size()) < x.bytes[hash] ? 1 : 0;
 	}
@@ -81,6 +87,9 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 		std::string("#").append(10000, 'x'),
 		std::string(20000, '\n') + "#short",
 		std::string("#").append(3000, 'a').append("\n#").append(2000, 'b').append("\n#c\n"),
+		// Windows that end on the "#", and a zero right after one.
+		std::string("#").append(4095, 'x').append("\n"),
+		std::string("#a\n#\0b\n#c\n", 10),
 	};
 	// All the seeds, and a few: a small file then shows entries that no
 	// run prints and more entries than runs.
@@ -101,7 +110,8 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 				EXPECT_EQ(e.cut, x.cut[e.e.hash]) << e.e.hash;
 				counted += e.seeds;
 			}
-			EXPECT_EQ(counted + x.nohash, runs);
+			EXPECT_EQ(counted + x.nohash + x.hashonly, runs);
+			EXPECT_EQ(c.hashonly, x.hashonly);
 			EXPECT_EQ(c.runs, runs);
 			EXPECT_EQ(c.nothing, x.nothing);
 			EXPECT_EQ(c.nohash, x.nohash);

@@ -104,12 +104,16 @@ inline std::array<std::vector<Figure>, kinds> figures(std::string_view file, int
 		offsets.push_back(o);
 		Ringrun r = walk[static_cast<std::size_t>(o)];
 		nothing += r.printed == 0;
-		if (r.hash >= 0) {
-			auto i = std::lower_bound(hashes.begin(), hashes.end(), r.hash) - hashes.begin();
-			++seedsof[static_cast<std::size_t>(r.hash)];
-			cutof[static_cast<std::size_t>(r.hash)] +=
-			        static_cast<std::int64_t>(r.printed) < bytes[static_cast<std::size_t>(i)];
-		}
+		if (r.hash < 0)
+			continue;
+		auto i = std::lower_bound(hashes.begin(), hashes.end(), r.hash) - hashes.begin();
+		auto a = bytes[static_cast<std::size_t>(i)];
+		// A run that prints none of an entry's bytes prints nothing, not
+		// the entry: only an empty entry is printed whole by printing none.
+		if (r.printed == 0 && a > 0)
+			continue;
+		++seedsof[static_cast<std::size_t>(r.hash)];
+		cutof[static_cast<std::size_t>(r.hash)] += static_cast<std::int64_t>(r.printed) < a;
 	}
 	// The runs that start after the "#" at from, up to and on the "#" at
 	// to, round the ring (all of it where the two are one); of those only

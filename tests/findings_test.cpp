@@ -121,6 +121,18 @@ TEST_F(Judge, OneHashInTheWordsThatAreTrue)
 	EXPECT_EQ(x.whole, 0);
 	EXPECT_EQ(std::get<Longentry>(only(longentry).numbers).nothing, x.nothing);
 
+	// Runs whose window ends on the "#" print nothing, and are counted so
+	// alone: by one-hash and long-entry alike.
+	file = std::string("#").append(4095, 'x').append("\n");
+	run(file);
+	x = std::get<Onehash>(only(onehash).numbers);
+	auto y = std::get<Longentry>(only(longentry).numbers);
+	EXPECT_EQ(x.nothing, nothing(file));
+	EXPECT_EQ(x.whole + x.some + x.nothing, seeds);
+	EXPECT_EQ(y.runs, x.some);
+	EXPECT_EQ(y.runs + y.nothing, seeds);
+	EXPECT_EQ(c.cutshort, 1);
+
 	run("#the only entry\n");
 	x = std::get<Onehash>(only(onehash).numbers);
 	EXPECT_EQ(x.whole, seeds);
@@ -146,9 +158,11 @@ TEST_F(Judge, ALongEntrysNumbers)
 	for (int s = 0; s < seeds; ++s) {
 		auto o = static_cast<std::size_t>(
 		        drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(file.size())));
+		// A run whose window ends on the "#" prints nothing, not the entry.
 		std::size_t first = windowtext(file, o).find('#');
-		printing += first != std::string::npos && (o + first) % file.size() == hash;
-		afterseeds += first != std::string::npos && (o + first) % file.size() == after;
+		bool prints = first != std::string::npos && !windowentry(file, o).empty();
+		printing += prints && (o + first) % file.size() == hash;
+		afterseeds += prints && (o + first) % file.size() == after;
 	}
 	EXPECT_EQ(x.bytes, 5001);
 	EXPECT_EQ(x.runs, printing);
