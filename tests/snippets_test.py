@@ -347,6 +347,15 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
             # may have thrown away what was typed before its prompt.
             subprocess.run(["tmux", "-S", socket, "send-keys", s["status"], "Enter"])
     text = plain(open(out, errors="replace").read()) if piped else screen(socket)
+    if ends and not piped:
+        # tmux may see the shell end before it has read all it wrote: the
+        # screen is the one that has stopped changing.
+        for _ in range(30):
+            time.sleep(0.1)
+            again = screen(socket)
+            if again == text and text.strip():
+                break
+            text = again
     subprocess.run(["tmux", "-S", socket, "kill-server"], stderr=subprocess.DEVNULL)
     return text
 
