@@ -2,10 +2,25 @@
 #include "check.h"
 
 #include "count.h"
+#include "digest.h"
 #include "findings.h"
 #include "input.h"
 #include "platform.h"
 #include "report.h"
+
+bool countread(const reader &file, std::int64_t length, bool racy, Counts &c,
+               const std::function<void(const Counted &)> &each, int runs)
+{
+	if (!count(file, length, c, each, runs))
+		return false;
+	if (!racy)
+		return true;
+	Digest again;
+	c.failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t) { mix(again, bytes); });
+	if (c.failed.kind == kinds && sum(again) != sum(c.read))
+		c.failed = {changed, bytesmoved};
+	return c.failed.kind == kinds;
+}
 
 int check(const char *path, bool table, bool quiet, bool withpath)
 {
@@ -15,7 +30,7 @@ int check(const char *path, bool table, bool quiet, bool withpath)
 	std::string_view file = withpath ? path : "";
 	Counts c;
 	Findings f;
-	bool whole = count({readhandle, &in.handle}, in.length, c, [&](const Counted &counted) {
+	bool whole = countread({readhandle, &in.handle}, in.length, racy(in), c, [&](const Counted &counted) {
 		if (table)
 			tablerow(file, counted);
 		judgeentry(f, c, counted);

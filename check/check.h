@@ -2,6 +2,18 @@
 // adagifer-check's check of one data file: count, findings, report.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+#include "count.h"
+
+// Counts the file of length bytes as count does and, where racy (its
+// stamp cannot vouch for the reading), reads it once more and holds that
+// reading to the count's: false where they differ, with c.failed saying
+// so (changed), or where either cannot be read.
+bool countread(const reader &file, std::int64_t length, bool racy, Counts &c,
+               const std::function<void(const Counted &)> &each, int runs = seeds);
+
 // Checks the file at path, printing its summary and its warnings (only the
 // warnings with quiet; only its table's rows with table, each beginning
 // with the path where withpath is set): 0 when it has no warning that

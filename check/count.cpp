@@ -199,7 +199,8 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 			each(counted);
 		}
 	};
-	c.failed = scan(file, length, c.layout, counted.e, take, notext);
+	Mixing mixing{file, &c.read};
+	c.failed = scan({mixedread, &mixing}, length, c.layout, counted.e, take, notext);
 	if (c.failed.kind != kinds)
 		return false;
 	if (c.layout.hashes > 0) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "digest.h"
 #include "kinds.h"
 #include "offset.h"
 #include "scan.h"
@@ -58,6 +59,7 @@ struct Counts {
 	std::size_t seen = 0;                  // of those, the ones the pass met
 	std::size_t next = 0;                  // where in byhash the pass is
 	std::int64_t upcoming = -1;            // and the "#" of the run there
+	Digest read;                           // of the bytes the entries' pass read
 };
 
 // Counts the file of length bytes into c for the seeds 0 to runs - 1,

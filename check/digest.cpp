@@ -50,3 +50,12 @@ std::uint64_t sum(const Digest &d)
 {
 	return XXH3_64bits_digest(&d.state);
 }
+
+long mixedread(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &m = *static_cast<Mixing *>(from);
+	long got = m.file.read(m.file.from, offset, into);
+	if (got > 0)
+		mix(*m.read, std::string_view(into.data(), static_cast<std::size_t>(got)));
+	return got;
+}

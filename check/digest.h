@@ -13,6 +13,8 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
+#include "entry.h"
+
 // Draws this run's seed from the system's random source, at the first
 // call, whose answer every later call gives: false where the system
 // gives none, with errno saying why, and then no digest is to be taken.
@@ -35,3 +37,17 @@ void mix(Digest &d, std::string_view bytes);
 
 // The number d has come to.
 std::uint64_t sum(const Digest &d);
+
+// What a reading that reads otherwise than the first says.
+constexpr const char *bytesmoved = "its bytes changed meanwhile";
+
+// A reading of the file that mixes every byte it reads into a digest, a
+// chunk at a time: a scan reads the file once, in order, so the digest
+// is of the file's bytes and of where each of them stands.
+struct Mixing {
+	reader file;
+	Digest *read;
+};
+
+// Reads as the file's reader does, mixing what it reads into read.
+long mixedread(void *from, std::int64_t offset, std::span<char> into);

@@ -20,27 +20,6 @@ namespace
 // The bytes an entry may hold and still print as nothing but blank space.
 constexpr std::string_view blanks = " \t\r\n";
 
-// What a reading that reads otherwise than the first says.
-constexpr const char *bytesmoved = "its bytes changed meanwhile";
-
-// A reading of the file that mixes every byte it reads into a digest, a
-// chunk at a time: a scan reads the file once, in order, so the digest
-// is of the file's bytes and of where each of them stands.
-struct Mixing {
-	reader file;
-	Digest *read;
-};
-
-// Reads as the file's reader does, mixing what it reads.
-long mixedread(void *from, std::int64_t offset, std::span<char> into)
-{
-	auto &m = *static_cast<Mixing *>(from);
-	long got = m.file.read(m.file.from, offset, into);
-	if (got > 0)
-		mix(*m.read, std::string_view(into.data(), static_cast<std::size_t>(got)));
-	return got;
-}
-
 // The bytes before the file's first "#", as the first reading found them.
 struct Head {
 	std::int64_t bytes = 0;

@@ -69,6 +69,7 @@ bool openinput(const char *path, Input &in)
 		    "the system makes it up as it is read, whatever length it states");
 		return false;
 	}
+	in.clock = now();
 	in.before = stamp(in.handle);
 	in.length = filesize(in.handle);
 	if (in.length < 0) {
@@ -83,6 +84,11 @@ bool openinput(const char *path, Input &in)
 		return false;
 	}
 	return true;
+}
+
+bool racy(const Input &in)
+{
+	return in.before.modified > in.clock - second();
 }
 
 bool unchanged(const char *path, const Input &in)

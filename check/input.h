@@ -12,8 +12,15 @@
 struct Input {
 	int handle = -1;
 	std::int64_t length = 0;
-	Stamp before; // the file as it stood when opened
+	Stamp before;         // the file as it stood when opened
+	std::int64_t clock = 0; // the real-time clock then, by now
 };
+
+// Whether the stamp cannot vouch for a reading of the file: it was
+// written less than a second before it was opened, or later, within a
+// tick of the file system's clock, which a write still going on as it is
+// read leaves unchanged.
+bool racy(const Input &in);
 
 // Whether any of the files at paths is standard output or error, which
 // the run would write over while it reads them, checked by their names

@@ -59,6 +59,12 @@ struct Stamp {
 	bool operator==(const Stamp &) const = default;
 };
 
+// The real-time clock, in the units of Stamp's modified.
+std::int64_t now();
+
+// How many of those units make a second.
+std::int64_t second();
+
 // The open file's stamp: all zero when the system cannot give it.
 Stamp stamp(int handle);
 

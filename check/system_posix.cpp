@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -107,6 +108,18 @@ static Stamp stampof(const struct stat &s)
 {
 	return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),
 	        static_cast<std::int64_t>(s.st_size), nanoseconds(s.st_mtim)};
+}
+
+std::int64_t now()
+{
+	timespec t{};
+	clock_gettime(CLOCK_REALTIME, &t);
+	return nanoseconds(t);
+}
+
+std::int64_t second()
+{
+	return 1'000'000'000;
 }
 
 Stamp stamp(int handle)

@@ -189,6 +189,18 @@ Stamp stampof(const BY_HANDLE_FILE_INFORMATION &info)
 
 } // namespace
 
+std::int64_t now()
+{
+	FILETIME t;
+	GetSystemTimePreciseAsFileTime(&t);
+	return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+std::int64_t second()
+{
+	return 10'000'000;
+}
+
 Stamp stamp(int handle)
 {
 	BY_HANDLE_FILE_INFORMATION info;

@@ -2,15 +2,18 @@
 // The count of adagifer-check, entry by entry, against a count made here
 // seed by seed from the rules of the draw and the window.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "checkfile.h"
 #include "count.h"
 #include "findings.h"
 #include "fix.h"
+#include "input.h"
 #include "memfile.h"
 #include "offset.h"
 #include "oracle.h"
@@ -247,6 +250,68 @@ TEST(Counting, TheWindowsComeFromOnePass)
 	ASSERT_TRUE(count(memreader(m), static_cast<std::int64_t>(file.size()), c,
 	                  [](const Counted &) {}));
 	EXPECT_LE(m.reads, 4);
+}
+
+// A capital letter moved 64 bytes on after the count's reading: a count
+// whose stamp cannot vouch for it reads once more and says the file
+// changed; one whose stamp can reads once, as count does, and so counts
+// what it read. Unchanged, the second reading changes nothing counted.
+TEST(Counting, ARacyStampReadsTwice)
+{
+	std::string one(100, 'q'), other = one;
+	one[7] = 'Q';
+	other[71] = 'Q';
+	one = "#" + one + "\n";
+	other = "#" + other + "\n";
+	auto length = static_cast<std::int64_t>(one.size());
+	auto none = [](const Counted &) {};
+	memfile m{one};
+	Counts once;
+	ASSERT_TRUE(count(memreader(m), length, once, none));
+	long reads = m.reads;
+	for (bool racy : {true, false}) {
+		Switching s{{one}, {other}, static_cast<int>(reads) + 1};
+		Counts c;
+		EXPECT_EQ(countread({switching, &s}, length, racy, c, none), !racy);
+		EXPECT_EQ(c.failed.kind, racy ? changed : kinds);
+		EXPECT_EQ(c.failed.why, racy ? "its bytes changed meanwhile" : "");
+		EXPECT_EQ(s.reads > reads, racy);
+	}
+	memfile same{one};
+	Counts c;
+	std::vector<Counted> handed;
+	ASSERT_TRUE(countread(memreader(same), length, true, c,
+	                      [&](const Counted &e) { handed.push_back(e); }));
+	EXPECT_GT(same.reads, reads);
+	Expected x = expected(one, seeds);
+	ASSERT_EQ(handed.size(), 1U);
+	EXPECT_EQ(handed[0].seeds, x.seeds[0]);
+	EXPECT_EQ(handed[0].cut, x.cut[0]);
+	EXPECT_EQ(c.nothing, x.nothing);
+}
+
+class Stamps : public Datafile {};
+
+// The stamp of a file dated an hour ago vouches for its reading; one
+// written within the last second, or dated ahead, does not.
+TEST_F(Stamps, RacyWithinASecondOfOpening)
+{
+	readerof("#a\n");
+	using namespace std::chrono;
+	auto nowish = std::filesystem::file_time_type::clock::now();
+	std::pair<std::filesystem::file_time_type, bool> cases[] = {
+	        {nowish - hours(1), false},
+	        {nowish - seconds(30), false},
+	        {nowish, true},
+	        {nowish + hours(1), true},
+	};
+	for (const auto &[when, meant] : cases) {
+		std::filesystem::last_write_time(dir / "data", when);
+		Input in;
+		ASSERT_TRUE(openinput((dir / "data").string().c_str(), in));
+		EXPECT_EQ(racy(in), meant);
+		closefile(in.handle);
+	}
 }
 
 } // namespace

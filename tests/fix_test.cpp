@@ -253,20 +253,6 @@ TEST_F(Fix, AFileWrittenOverBetweenReads)
 }
 
 
-// Two states of a file served from memory, the second from the n-th read
-// on: a file written through a mapping of it, which changes none of its
-// times.
-struct Switching {
-	memfile one, other;
-	int n, reads = 0;
-};
-
-long switching(void *from, std::int64_t offset, std::span<char> into)
-{
-	auto &s = *static_cast<Switching *>(from);
-	return readmemory(++s.reads < s.n ? &s.one : &s.other, offset, into);
-}
-
 // A file whose bytes change between reads while its stamp stays: --fix
 // writes what it writes of one of its states, or says it changed.
 TEST_F(Fix, AFileChangedWithoutItsTimes)

@@ -42,3 +42,17 @@ inline reader memreader(memfile &m)
 {
 	return {readmemory, &m};
 }
+
+// Two states of a file served from memory, the second from the n-th read
+// on: a file written through a mapping of it, which changes none of its
+// times.
+struct Switching {
+	memfile one, other;
+	int n, reads = 0;
+};
+
+inline long switching(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &s = *static_cast<Switching *>(from);
+	return readmemory(++s.reads < s.n ? &s.one : &s.other, offset, into);
+}
