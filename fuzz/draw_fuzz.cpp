@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: ISC
 // The offset draw for any file length (the input's first eight bytes):
 // seeds whose values were worked out by hand give those values modulo the
-// length, and every seed gives an offset inside the file that is its
-// value past the reach modulo the length.
+// length, and every seed of the sixteenth the ninth byte picks gives an
+// offset inside the file that is its value past the reach modulo the
+// length.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	for (auto k : known)
 		if (offsetfor(k.seed, length) != (length > 0 ? k.value % length : 0))
 			abort();
-	for (int s = 0; s < seeds; ++s) {
+	// One seed in sixteen, from the ninth byte on: every seed across inputs,
+	// at some ten thousand inputs a second.
+	int first = size > 8 ? data[8] % 16 : 0;
+	for (int s = first; s < seeds; s += 16) {
 		std::int64_t offset = offsetfor(s, length);
 		if (length == 0 ? offset != 0
 		                : offset < 0 || offset >= length || offset != offsetfor(s, reach + 1) % length)
