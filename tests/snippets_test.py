@@ -313,6 +313,10 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
     line = " ".join(f"{k}='{v}'" for k, v in env.items())
     out = os.path.join(h, f"piped.{time.monotonic_ns()}")
     command = f"env -i {line} {shlex.join(argv)}" + (f" | cat > '{out}'" if piped else "")
+    if ends and not piped:
+        # tmux can lose what a command wrote just before it ended: the pane
+        # stays a while after the shell, so that all it wrote is read.
+        command += "; sleep 1"
     # A shell that ends leaves its pane, and what it printed, in place. It
     # starts in its home, so that its prompt shows no folder of the build,
     # whose path may hold "adagifer".
