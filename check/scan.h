@@ -177,7 +177,7 @@ using Block = unsigned char __attribute__((vector_size(16)));
 // 0): the first byte in memory is the lowest bit. One instruction on
 // x86-64; elsewhere a word at a time, its high bits gathered by a multiply.
 template <typename Hit>
-std::uint64_t bitsof(Hit hit)
+std::uint64_t bitsof(const Hit &hit)
 {
 #if defined(__SSE2__)
 	return static_cast<std::uint16_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(hit)));
