@@ -157,7 +157,8 @@ if pieces:
 # what it is given for its status, its error modes, and the environment a
 # shell started by its login shell has; homeless: the arguments and
 # environment that make it read its start-up file where HOME is unset;
-# twice=False where a shell reads its file once, whatever else reads it.
+# twice=False where a shell reads its file once, whatever else reads it;
+# made: the folders a shell makes the first time it starts.
 SH = blocks("For bash, zsh and the POSIX shells", 2)
 CSH = blocks("For tcsh and csh", 2)
 FISH = blocks("For fish, as its greeting", 2)
@@ -192,14 +193,18 @@ shells = {
     # the prompt is there.
     "elvish": dict(code=ELVISH, rc=".config/elvish/rc.elv", status="echo STATUS=(num 0)",
                    login=None, twice=False),
+    # xonsh's first start makes its history folder with no care for another
+    # xonsh making it too: shells started at once get a home it has run in.
     "xonsh": dict(code=XONSH, rc=".xonshrc", status="print('STATUS=0')",
-                  errexits=["$RAISE_SUBPROC_ERROR = True"], pipedin=False, twice=False),
+                  errexits=["$RAISE_SUBPROC_ERROR = True"], pipedin=False, twice=False,
+                  made=[".local/share/xonsh/history_json"]),
 }
 for shell, s in shells.items():
     s.setdefault("argv", [shell])
     s.setdefault("status", "echo STATUS=$?")
     s.setdefault("errexits", [])
     s.setdefault("more", {})
+    s.setdefault("made", [])
     # The sh family's variant of the day runs with every option that has
     # broken a snippet (unset variables, noclobber) and an alias that
     # makes mkdir talk (posh has no aliases).
@@ -570,6 +575,8 @@ def cases(shell):
 
     # Once a day, shells started at the same moment: one entry among them.
     h = home(shell, "yes", 1)
+    for folder in shells[shell]["made"]:
+        os.makedirs(os.path.join(h, folder))
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         texts = list(pool.map(lambda _: interactive(shell, h), range(4)))
     expect(sum(map(entries, texts)) == 1 and all(map(status0, texts)),
