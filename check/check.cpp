@@ -17,16 +17,19 @@ bool countread(const reader &file, std::int64_t length, bool racy, Counts &c,
 		return true;
 	Digest again;
 	c.failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t) { mix(again, bytes); });
-	if (c.failed.kind == kinds && sum(again) != sum(c.read))
+	if (c.failed.kind == none && sum(again) != sum(c.read))
 		c.failed = {changed, bytesmoved};
-	return c.failed.kind == kinds;
+	return c.failed.kind == none;
 }
 
 int check(const char *path, bool table, bool quiet, bool withpath)
 {
 	Input in;
-	if (!openinput(path, in))
+	Failure failed = openinput(path, in);
+	if (failed.kind != none) {
+		tell(path, failed);
 		return 2;
+	}
 	std::string_view file = withpath ? path : "";
 	Counts c;
 	Findings f;
@@ -35,15 +38,12 @@ int check(const char *path, bool table, bool quiet, bool withpath)
 			tablerow(file, counted);
 		judgeentry(f, c, counted);
 	});
-	if (!whole) {
-		closefile(in.handle);
-		say(path, 0, c.failed.kind, c.failed.why);
+	failed = whole ? changes(path, in) : c.failed;
+	closefile(in.handle);
+	if (failed.kind != none) {
+		tell(path, failed);
 		return 2;
 	}
-	bool same = unchanged(path, in);
-	closefile(in.handle);
-	if (!same)
-		return 2;
 	judgefile(f, c);
 	if (table) {
 		tableend(file, c);

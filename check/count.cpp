@@ -60,9 +60,9 @@ Failure hold(const Served &s, std::int64_t at, std::int64_t to, Held &h)
 std::int64_t stretchend(const Counts &c, std::size_t i)
 {
 	auto size = static_cast<std::int64_t>(windowsize);
-	std::int64_t from = c.byoffset[i].offset, end = from + size;
+	std::int64_t first = c.byoffset[i].offset, end = first + size;
 	for (++i; i < c.byoffset.size() && c.byoffset[i].offset <= end &&
-	          c.byoffset[i].offset + size - from <= static_cast<std::int64_t>(chunksize);
+	          c.byoffset[i].offset + size - first <= static_cast<std::int64_t>(chunksize);
 	     ++i)
 		end = c.byoffset[i].offset + size;
 	return end;
@@ -86,21 +86,21 @@ bool runseeds(const reader &file, Counts &c, int runs)
 	for (std::size_t i = 0; i < c.byoffset.size(); ++i) {
 		Seedrun &r = c.byoffset[i];
 		auto last = std::min(r.offset + static_cast<std::int64_t>(windowsize), c.length);
-		if (c.failed.kind == kinds &&
+		if (c.failed.kind == none &&
 		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.bytes.size()))
 			c.failed = hold(served, r.offset, stretchend(c, i), served.stretch);
-		if (c.failed.kind != kinds)
+		if (c.failed.kind != none)
 			return false;
 		if (fillwindow({readserved, &served}, r.offset, buffer) < 0) {
 			c.failed = readfailure(r.offset);
 			return false;
 		}
-		cut entry = cutentry(buffer);
-		if (entry.hash >= 0)
-			r.hash = (r.offset + entry.hash) % c.length;
-		r.printed = entry.outstring.size();
-		c.nothing += entry.outstring.empty() ? 1 : 0;
-		c.nohash += r.hash < 0 ? 1 : 0;
+		cut shown = cutentry(buffer);
+		if (shown.hash >= 0)
+			r.hashat = (r.offset + shown.hash) % c.length;
+		r.printed = shown.outstring.size();
+		c.nothing += shown.outstring.empty() ? 1 : 0;
+		c.nohash += r.hashat < 0 ? 1 : 0;
 	}
 	return true;
 }
@@ -111,10 +111,10 @@ void indexruns(Counts &c)
 {
 	c.byhash = c.byoffset;
 	std::sort(c.byhash.begin(), c.byhash.end(),
-	          [](const Seedrun &a, const Seedrun &b) { return a.hash < b.hash; });
+	          [](const Seedrun &a, const Seedrun &b) { return a.hashat < b.hashat; });
 	for (std::size_t i = 0; i < c.byhash.size(); ++i)
-		c.reached += c.byhash[i].hash >= 0 &&
-		             (i == 0 || c.byhash[i - 1].hash != c.byhash[i].hash);
+		c.reached += c.byhash[i].hashat >= 0 &&
+		             (i == 0 || c.byhash[i - 1].hashat != c.byhash[i].hashat);
 	c.nothingupto.reserve(c.byoffset.size() + 1);
 	c.nothingupto.push_back(0);
 	for (const Seedrun &r : c.byoffset)
@@ -126,16 +126,16 @@ void indexruns(Counts &c)
 // the last entry left it.
 inline void countruns(Counts &c, Counted &counted)
 {
-	counted.seeds = 0;
-	counted.cut = 0;
+	counted.runs = 0;
+	counted.partial = 0;
 	// Most entries of a long file have no run: one comparison tells.
-	if (counted.e.hash < c.upcoming)
+	if (counted.e.hashat < c.upcoming)
 		return;
 	std::size_t i = c.next, n = c.byhash.size();
-	while (i < n && c.byhash[i].hash < counted.e.hash)
+	while (i < n && c.byhash[i].hashat < counted.e.hashat)
 		++i;
-	std::size_t from = i;
-	for (; i < n && c.byhash[i].hash == counted.e.hash; ++i) {
+	std::size_t first = i;
+	for (; i < n && c.byhash[i].hashat == counted.e.hashat; ++i) {
 		auto printed = static_cast<std::int64_t>(c.byhash[i].printed);
 		// A run that finds the "#" but prints none of the bytes after it
 		// prints nothing, not the entry.
@@ -143,12 +143,12 @@ inline void countruns(Counts &c, Counted &counted)
 			++c.hashonly;
 			continue;
 		}
-		++counted.seeds;
-		counted.cut += printed < counted.e.bytes ? 1 : 0;
+		++counted.runs;
+		counted.partial += printed < counted.e.bytes ? 1 : 0;
 	}
 	c.next = i;
-	c.upcoming = i < n ? c.byhash[i].hash : std::numeric_limits<std::int64_t>::max();
-	c.seen += i > from ? 1 : 0;
+	c.upcoming = i < n ? c.byhash[i].hashat : std::numeric_limits<std::int64_t>::max();
+	c.seen += i > first ? 1 : 0;
 }
 
 // Adds the entry to the tallies of the summary.
@@ -159,13 +159,13 @@ inline void tally(Counts &c, const Counted &counted)
 		c.shortest = counted;
 	if (c.entries == 0 || bytes > c.longest.e.bytes)
 		c.longest = counted;
-	if (bytes > 0 && (c.most.e.bytes == 0 || counted.seeds > c.most.seeds))
+	if (bytes > 0 && (c.most.e.bytes == 0 || counted.runs > c.most.runs))
 		c.most = counted;
-	if (bytes > 0 && (c.least.e.bytes == 0 || counted.seeds < c.least.seeds))
+	if (bytes > 0 && (c.least.e.bytes == 0 || counted.runs < c.least.runs))
 		c.least = counted;
 	++c.entries;
-	c.never += counted.seeds == 0 ? 1 : 0;
-	c.cutshort += counted.cut > 0 ? 1 : 0;
+	c.never += counted.runs == 0 ? 1 : 0;
+	c.cutshort += counted.partial > 0 ? 1 : 0;
 }
 
 } // namespace
@@ -179,7 +179,7 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 		// Every run reads at offset 0, finds no "#" and prints nothing.
 		c.failed = readsempty(file);
 		c.nothing = c.nohash = runs;
-		return c.failed.kind == kinds;
+		return c.failed.kind == none;
 	}
 	if (!runseeds(file, c, runs))
 		return false;
@@ -201,7 +201,7 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 	};
 	Mixing mixing{file, &c.read};
 	c.failed = scan({mixedread, &mixing}, length, c.layout, counted.e, take, notext);
-	if (c.failed.kind != kinds)
+	if (c.failed.kind != none)
 		return false;
 	if (c.layout.hashes > 0) {
 		// The last entry goes on into the bytes before the first "#".
@@ -228,7 +228,7 @@ Failure readsempty(const reader &file)
 	if (numread < 0)
 		return readfailure(0);
 	if (numread > 0)
-		return {notregular, "its length is 0, yet it reads as bytes, which a run prints from "
+		return {notafile, "its length is 0, yet it reads as bytes, which a run prints from "
 		                    "and the check cannot count"};
 	return {};
 }
@@ -240,11 +240,11 @@ std::pair<int, int> landing(const Counts &c, const Entry &e)
 		                           [](std::int64_t o, const Seedrun &r) { return o < r.offset; });
 		return static_cast<std::size_t>(at - c.byoffset.begin());
 	};
-	std::int64_t from = e.hash, to = e.hash + e.bytes + 1;
-	std::size_t a = upto(from), b = upto(std::min(to, c.length - 1));
+	std::int64_t first = e.hashat, end = e.hashat + e.bytes + 1;
+	std::size_t a = upto(first), b = upto(std::min(end, c.length - 1));
 	int runs = static_cast<int>(b - a), nothing = c.nothingupto[b] - c.nothingupto[a];
-	if (to >= c.length) { // the wrap-around entry goes on at the start
-		std::size_t w = upto(to - c.length);
+	if (end >= c.length) { // the wrap-around entry goes on at the start
+		std::size_t w = upto(end - c.length);
 		runs += static_cast<int>(w);
 		nothing += c.nothingupto[w];
 	}

@@ -21,7 +21,7 @@
 // What one seed's run does: where it starts, the "#" its entry follows
 // (-1 when its window has none) and how much it prints.
 struct Seedrun {
-	std::int64_t offset, hash;
+	std::int64_t offset, hashat;
 	std::size_t printed;
 };
 
@@ -29,8 +29,8 @@ struct Seedrun {
 struct Counted {
 	Entry e;
 	std::int64_t index = 0; // the n-th "#" opens it
-	int seeds = 0;          // runs that print it
-	int cut = 0;            // of those, the runs that print less than all of it
+	int runs = 0;           // runs that print it
+	int partial = 0;        // of those, the runs that print less than all of it
 	bool wrap = false;      // the wrap-around entry, from the last "#" on
 };
 
@@ -74,7 +74,7 @@ struct Counts {
 bool count(const reader &file, std::int64_t length, Counts &c,
            const std::function<void(const Counted &)> &each, int runs = seeds);
 
-// What a file of a stated length of 0 reads as: nothing (kinds), a read
+// What a file of a stated length of 0 reads as: nothing (none), a read
 // that fails, or bytes, which every run prints from as no empty file
 // gives them (a file of the system's): then not-a-file, for the check
 // cannot count it.

@@ -5,6 +5,7 @@
 #include "digest.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "system.h"
 
@@ -12,18 +13,16 @@ namespace
 {
 
 std::uint64_t seed = 0;
-int seedfailed = 0; // errno of a draw that gave no seed, else 0
 
 } // namespace
 
-bool drawseed()
+Failure drawseed()
 {
-	static const bool drawn = [] {
-		bool ok = randomseed(seed);
-		seedfailed = ok ? 0 : errno;
-		return ok;
+	static const Failure drawn = [] {
+		if (randomseed(seed))
+			return Failure{};
+		return Failure{randomfailed, std::strerror(errno)};
 	}();
-	errno = seedfailed;
 	return drawn;
 }
 

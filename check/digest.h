@@ -14,11 +14,13 @@
 #include <xxhash.h>
 
 #include "entry.h"
+#include "kinds.h"
 
 // Draws this run's seed from the system's random source, at the first
-// call, whose answer every later call gives: false where the system
-// gives none, with errno saying why, and then no digest is to be taken.
-bool drawseed();
+// call, whose answer every later call gives: random-failed, with what
+// the system said, where it gives none, and then no digest is to be
+// taken; else none.
+Failure drawseed();
 
 // A state begun with this run's seed, which drawseed has drawn.
 XXH3_state_t seeded();

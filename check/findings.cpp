@@ -29,7 +29,7 @@ void drop(Findings &f, Kind kind)
 // The entry as its neighbours see it.
 static Near near(const Counted &counted)
 {
-	return {counted.e.hash, counted.e.line, counted.e.bytes, counted.seeds, counted.cut};
+	return {counted.e.hashat, counted.e.line, counted.e.bytes, counted.runs, counted.partial};
 }
 
 // Whether two neighbours are too long to print whole: a run that starts
@@ -55,12 +55,12 @@ static void judge(Findings &f, const Counts &c, const Near &before, const Counte
 	    !(toolong(bytes, after.bytes) && bytes >= after.bytes))
 		return;
 	auto [runs, nothing] = landing(c, counted.e);
-	Longentry n{bytes, counted.seeds, counted.cut, nothing};
+	Longentry n{bytes, counted.runs, counted.partial, nothing};
 	// In a file of one "#" the entry after it is itself.
-	if (runs > 0 && after.seeds > 0 && after.hash != counted.e.hash) {
+	if (runs > 0 && after.runs > 0 && after.hashat != counted.e.hashat) {
 		n.afterline = after.line;
-		n.afterruns = after.seeds;
-		n.aftercut = after.cut;
+		n.afterruns = after.runs;
+		n.afterpartial = after.partial;
 	}
 	add(f, longentry, counted.e.line, counted.e, n);
 }
@@ -105,7 +105,7 @@ static bool blank(const Entry &e)
 void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 {
 	const Entry &e = counted.e;
-	auto printing = static_cast<std::size_t>(counted.seeds);
+	auto printing = static_cast<std::size_t>(counted.runs);
 	if (printing >= f.byseeds.size())
 		f.byseeds.resize(printing + 1);
 	++f.byseeds[printing];
@@ -124,11 +124,11 @@ void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 	if (e.zero >= 0) {
 		// The run that starts on its "#" prints the most of it: up to the
 		// zero, or to its window's end.
-		std::int64_t upto = (e.zero - e.hash - 1 + c.length) % c.length;
+		std::int64_t upto = (e.zero - e.hashat - 1 + c.length) % c.length;
 		add(f, zerobyte, e.zeroline, e,
 		    Zerobyte{std::min(upto, static_cast<std::int64_t>(windowsize) - 1), e.bytes});
 	}
-	if (counted.seeds == 0 && !bothended)
+	if (counted.runs == 0 && !bothended)
 		add(f, neverprinted, e.line, e);
 	Waiting &w = f.waiting;
 	// Most entries, between two short ones, need no more than their size
@@ -162,7 +162,7 @@ void judgefile(Findings &f, const Counts &c)
 		const Counted &w = c.wrap;
 		// Each run is counted once: an empty entry printed whole prints
 		// nothing.
-		int whole = w.e.bytes > 0 ? w.seeds - w.cut : 0;
+		int whole = w.e.bytes > 0 ? w.runs - w.partial : 0;
 		add(f, onehash, w.e.line, {}, Onehash{whole, c.runs - whole - c.nothing, c.nothing});
 	} else if (l.hashes > 1) {
 		bool begins = c.head.bytes == 0, ends = c.wrap.e.bytes == c.head.bytes;
@@ -171,7 +171,7 @@ void judgefile(Findings &f, const Counts &c)
 			// too far from its end as well as those that print the empty
 			// entry after it.
 			Entry last;
-			last.hash = f.waiting.previous.hash;
+			last.hashat = f.waiting.previous.hashat;
 			last.bytes = f.waiting.previous.bytes;
 			add(f, bothends, 0, {}, Bothends{landing(c, last).first});
 		} else if (!begins && !ends) {
@@ -185,7 +185,7 @@ void judgefile(Findings &f, const Counts &c)
 int status(const Findings &f)
 {
 	int worst = 0;
-	for (std::size_t k = 0; k < kinds; ++k)
+	for (std::size_t k = 0; k < kindcount; ++k)
 		if (f.total[k] > 0)
 			worst = std::max(worst, messages[k].level == error     ? 2
 			                        : messages[k].level == warning ? 1

@@ -38,12 +38,12 @@ struct Midline {
 };
 struct Longentry {
 	std::int64_t bytes = 0;
-	int runs = 0, cut = 0; // runs that print it, and of those the ones that cut it
+	int runs = 0, partial = 0; // runs that print it, and of those the ones that cut it short
 	int nothing = 0;       // runs landing in it that print nothing
 	// The entry after it, which it makes come up more often: line 0 when no
 	// run lands in it or none prints that entry.
 	std::int64_t afterline = 0;
-	int afterruns = 0, aftercut = 0;
+	int afterruns = 0, afterpartial = 0;
 };
 struct Zerobyte {
 	std::int64_t printed = 0; // the entry's bytes a run prints at most
@@ -54,7 +54,7 @@ using Numbers = std::variant<std::monostate, Onehash, Bothends, Percentfile, Crl
 
 // One finding.
 struct Finding {
-	Kind kind = kinds;
+	Kind kind = none;
 	std::int64_t line = 0; // 0 for the file as a whole
 	Entry entry{};         // the entry it is about, where it is about one
 	Numbers numbers{};
@@ -66,8 +66,8 @@ struct Finding {
 // only where it can be long: the count hands over every entry, and this is
 // its busiest path.
 struct Near {
-	std::int64_t hash = -1, line = 0, bytes = 0;
-	int seeds = 0, cut = 0;
+	std::int64_t hashat = -1, line = 0, bytes = 0;
+	int runs = 0, partial = 0;
 };
 struct Waiting {
 	Near before, previous;
@@ -77,8 +77,8 @@ struct Waiting {
 
 // The findings of one file, the first few of each kind listed, all counted.
 struct Findings {
-	std::array<std::vector<Finding>, kinds> listed;
-	std::array<std::int64_t, kinds> total{};
+	std::array<std::vector<Finding>, kindcount> listed;
+	std::array<std::int64_t, kindcount> total{};
 	// The entries by the runs that print them: byseeds[n] entries are
 	// printed by n runs (the vector as long as the most runs of any needs).
 	std::vector<std::int64_t> byseeds;

@@ -33,7 +33,7 @@ struct Writer {
 	int handle = -1;
 	std::string held;
 	std::int64_t flushed = 0; // the bytes in the scratch file before held
-	bool failed = false;
+	Failure failed;           // the first write, seek or truncation refused
 	std::string_view eol = "\n";
 	bool inentry = false;   // an entry has been begun
 	bool inked = false;     // and holds a byte that is no blank
@@ -47,10 +47,18 @@ std::int64_t position(const Writer &w)
 	return w.flushed + static_cast<std::int64_t>(w.held.size());
 }
 
+// What the system said of the scratch file that it could not make or
+// write, told under its folder.
+Failure scratchfailure()
+{
+	return {scratchfailed, std::strerror(errno), scratchfolder()};
+}
+
 // Writes what is held to the scratch file.
 void flush(Writer &w)
 {
-	w.failed = w.failed || !writescratch(w.handle, w.held);
+	if (w.failed.kind == none && !writescratch(w.handle, w.held))
+		w.failed = scratchfailure();
 	w.flushed += static_cast<std::int64_t>(w.held.size());
 	w.held.clear();
 }
@@ -71,7 +79,8 @@ void takeback(Writer &w, std::int64_t at)
 		return;
 	}
 	w.held.clear();
-	w.failed = w.failed || !seekscratch(w.handle, at);
+	if (w.failed.kind == none && !seekscratch(w.handle, at))
+		w.failed = scratchfailure();
 	w.flushed = at;
 }
 
@@ -96,10 +105,10 @@ void putrun(Writer &w, std::string_view run)
 void put(Writer &w, std::string_view bytes)
 {
 	for (;;) {
-		std::size_t from = bytes.find_first_not_of('\0');
-		if (from == std::string_view::npos)
+		std::size_t inked = bytes.find_first_not_of('\0');
+		if (inked == std::string_view::npos)
 			return;
-		bytes.remove_prefix(from);
+		bytes.remove_prefix(inked);
 		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
 		putrun(w, bytes.substr(0, zero));
 		bytes.remove_prefix(zero);
@@ -134,13 +143,13 @@ Failure joinhead(const reader &file, const Layout &layout, const Head &head, Wri
 		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 		put(w, bytes);
 	});
-	return failed.kind == kinds && sum(read) != sum(head.read) ? Failure{changed, bytesmoved}
-	                                                            : failed;
+	return failed.kind == none && sum(read) != sum(head.read) ? Failure{changed, bytesmoved}
+	                                                           : failed;
 }
 
-// Entries separated by "#": the bytes before the first "#" end the last
-// entry, read again once it is written.
-Failure hashes(const reader &file, std::int64_t length, const Layout &layout, const Head &head,
+// Writes the entries of a file whose entries "#" separates: the bytes
+// before the first "#" end the last entry, read again once it is written.
+Failure writehashes(const reader &file, std::int64_t length, const Layout &layout, const Head &head,
                Writer &w, Layout &again, Digest &read, Findings &notes)
 {
 	bool inhead = true, start = true;
@@ -179,7 +188,7 @@ Failure hashes(const reader &file, std::int64_t length, const Layout &layout, co
 	};
 	Mixing mixing{file, &read};
 	Failure scanned = scan({mixedread, &mixing}, length, again, entry, take, text);
-	return scanned.kind != kinds ? scanned : failed;
+	return scanned.kind != none ? scanned : failed;
 }
 
 // Where the entries of a file of "%" lines stand as it is written: each
@@ -244,8 +253,9 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 	}
 }
 
-// Entries separated by lines of a "%" and blanks.
-Failure percents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
+// Writes the entries of a file whose entries lines of a "%" and blanks
+// separate.
+Failure writepercents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
                  Layout &again, Digest &read, Findings &notes)
 {
 	Lines l;
@@ -269,51 +279,73 @@ Failure percents(const reader &file, std::int64_t length, const Layout &layout, 
 	return failed;
 }
 
-// Sets x to fail with kind, saying why.
-void fail(Fixed &x, Kind kind, std::string why)
+// Reads the file of length bytes a first time: its layout, its head (the
+// bytes before its first "#") and the digest of all it read into first.
+// What stopped it, if anything.
+Failure readfirst(const reader &file, std::int64_t length, Layout &layout, Head &head,
+                  Digest &first)
 {
-	x.failed = kind;
-	x.why = std::move(why);
-}
-
-// Sets x to fail as failed says.
-void fail(Fixed &x, const Failure &failed)
-{
-	fail(x, failed.kind, failed.why);
-}
-
-// Writes the fixed text into a new scratch file of x's, made by scratch,
-// from the file whose layout, head (the bytes before its first "#") and
-// digest the first reading found: false once x says what failed, the
-// file having changed meanwhile among it.
-bool written(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
-             const Head &head, const Digest &first, int (*scratch)(), Fixed &x)
-{
-	x.handle = scratch();
-	if (x.handle < 0) {
-		fail(x, scratchfailed, std::strerror(errno));
-		return false;
+	if (length == 0) {
+		Failure failed = readsempty(file);
+		if (failed.kind != none)
+			return failed;
 	}
-	Writer w;
-	w.handle = x.handle;
+	bool inhead = true;
+	auto take = [&](const Entry &e, std::int64_t index) {
+		if (index == 0) {
+			head.bytes = e.bytes;
+			inhead = false;
+		}
+	};
+	auto text = [&](std::string_view bytes) {
+		if (inhead)
+			mix(head.read, bytes);
+	};
+	Entry entry;
+	Mixing mixing{file, &first};
+	return scan({mixedread, &mixing}, length, layout, entry, take, text);
+}
+
+// Makes the scratch file by scratch for w: what the system said where it
+// cannot.
+Failure openscratch(int (*scratch)(), Writer &w)
+{
+	w.handle = scratch();
+	return w.handle < 0 ? scratchfailure() : Failure();
+}
+
+// Writes the fixed text of the file, whose layout and head the first
+// reading found, through w, reading the file once more, into again and
+// read: what stopped the reading, if anything.
+Failure writefixed(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
+                   const Head &head, Writer &w, Layout &again, Digest &read, Findings &notes)
+{
 	// CR LF is kept where the file uses it throughout.
 	if (layout.lf > 0 && layout.crlf == layout.lf)
 		w.eol = "\r\n";
-	Layout again;
-	Digest read;
-	Failure failed = frompercent ? percents(file, length, layout, w, again, read, x.notes)
-	                             : hashes(file, length, layout, head, w, again, read, x.notes);
-	if (failed.kind != kinds || again != layout || sum(read) != sum(first)) {
-		fail(x, failed.kind != kinds ? failed : Failure{changed, bytesmoved});
-		return false;
-	}
+	return frompercent ? writepercents(file, length, layout, w, again, read, notes)
+	                   : writehashes(file, length, layout, head, w, again, read, notes);
+}
+
+// What the second reading, of layout again and digest read, says of the
+// first, of layout and first: changed where it read otherwise.
+Failure against(const Layout &again, const Digest &read, const Layout &layout, const Digest &first)
+{
+	if (again != layout || sum(read) != sum(first))
+		return {changed, bytesmoved};
+	return {};
+}
+
+// Writes what w holds and cuts the scratch file to the fixed text, whose
+// length goes into length: the first write, seek or cut that failed, if
+// any.
+Failure endscratch(Writer &w, std::int64_t &length)
+{
 	flush(w);
-	x.length = position(w);
-	if (w.failed || !truncatescratch(x.handle, x.length)) {
-		fail(x, scratchfailed, std::strerror(errno));
-		return false;
-	}
-	return true;
+	length = position(w);
+	if (w.failed.kind == none && !truncatescratch(w.handle, length))
+		w.failed = scratchfailure();
+	return w.failed;
 }
 
 // Checks the fixed text as the check would, for the seeds 0 to runs - 1,
@@ -323,28 +355,27 @@ void judgewritten(Fixed &x, int runs)
 	Counts c;
 	if (!count({readhandle, &x.handle}, x.length, c,
 	           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs)) {
-		fail(x, c.failed.kind, "the scratch file: " + c.failed.why);
+		x.failed = {c.failed.kind, "the scratch file: " + c.failed.why};
 		return;
 	}
 	judgefile(x.written, c);
 	// Only the warnings are told: the notes are of the fixed text's own
 	// layout, not of the file's.
-	for (std::size_t k = 0; k < kinds; ++k)
+	for (std::size_t k = 0; k < kindcount; ++k)
 		if (messages[k].level != warning)
 			drop(x.written, static_cast<Kind>(k));
 }
 
 // Writes the fixed text of x to standard output, inside the system where
-// it can: false once it has said why it cannot.
-bool copyout(const Fixed &x)
+// it can: what stopped the reading of the scratch file, if anything.
+Failure copyout(const Fixed &x)
 {
 	int handle = x.handle;
-	std::int64_t sent = flushout() ? sendscratch(handle, x.length) : 0;
+	std::int64_t sent = flushout().kind == none ? sendscratch(handle, x.length) : 0;
 	Failure failed = readchunks({readhandle, &handle}, sent, x.length,
 	                            [](std::string_view bytes, std::int64_t) { out(bytes); });
-	if (failed.kind != kinds)
-		say("the scratch file", 0, failed.kind, failed.why);
-	return failed.kind == kinds;
+	failed.subject = "the scratch file";
+	return failed;
 }
 
 } // namespace
@@ -354,33 +385,26 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 	Fixed x;
 	Layout layout;
 	Head head;
-	Entry entry;
 	Digest first;
-	Failure failed = length == 0 ? readsempty(file) : Failure();
-	if (failed.kind == kinds) {
-		bool inhead = true;
-		auto take = [&](const Entry &e, std::int64_t index) {
-			if (index == 0) {
-				head.bytes = e.bytes;
-				inhead = false;
-			}
-		};
-		auto text = [&](std::string_view bytes) {
-			if (inhead)
-				mix(head.read, bytes);
-		};
-		Mixing mixing{file, &first};
-		failed = scan({mixedread, &mixing}, length, layout, entry, take, text);
-	}
-	if (failed.kind != kinds) {
-		fail(x, failed);
+	x.failed = readfirst(file, length, layout, head, first);
+	if (x.failed.kind != none)
 		return x;
-	}
 	if (!frompercent && layout.percents > 0 && layout.hashes <= 1) {
 		add(x.notes, percentfile, 0, {}, Percentfile{layout.percents, true});
 		return x;
 	}
-	if (!written(file, length, frompercent, layout, head, first, scratch, x))
+	Writer w;
+	Layout again;
+	Digest read;
+	x.failed = openscratch(scratch, w);
+	x.handle = w.handle;
+	if (x.failed.kind == none)
+		x.failed = writefixed(file, length, frompercent, layout, head, w, again, read, x.notes);
+	if (x.failed.kind == none)
+		x.failed = against(again, read, layout, first);
+	if (x.failed.kind == none)
+		x.failed = endscratch(w, x.length);
+	if (x.failed.kind != none)
 		return x;
 	if (x.length == 0)
 		add(x.notes, noentry);
@@ -399,29 +423,31 @@ void release(Fixed &x)
 int fixfile(const char *path, bool frompercent)
 {
 	const char *paths[] = {path};
-	if (intooutput(paths))
+	std::vector<Failure> refused = intooutput(paths);
+	for (const Failure &f : refused)
+		tell(path, f);
+	if (!refused.empty())
 		return 2;
-	if (!drawseed()) {
-		say(path, 0, randomfailed, std::strerror(errno));
+	Input in;
+	Failure failed = drawseed();
+	if (failed.kind == none)
+		failed = openinput(path, in);
+	if (failed.kind != none) {
+		tell(path, failed);
 		return 2;
 	}
-	Input in;
-	if (!openinput(path, in))
-		return 2;
 	Fixed x = fix({readhandle, &in.handle}, in.length, frompercent);
-	bool same = x.failed != kinds || unchanged(path, in);
+	failed = x.failed.kind != none ? x.failed : changes(path, in);
 	closefile(in.handle);
-	if (x.failed == scratchfailed)
-		say(scratchfolder(), 0, x.failed, x.why);
-	else if (x.failed != kinds)
-		say(path, 0, x.failed, x.why);
 	int worst = 2;
-	if (x.failed == kinds && same) {
+	if (failed.kind == none) {
 		report(path, x.notes, true);
 		report("standard output", x.written, true);
-		if (copyout(x))
+		failed = copyout(x);
+		if (failed.kind == none)
 			worst = std::max(status(x.notes), status(x.written));
 	}
+	tell(path, failed);
 	release(x);
 	return worst;
 }

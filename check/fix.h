@@ -18,8 +18,7 @@ struct Fixed {
 	std::int64_t length = 0; // the fixed text's length
 	Findings notes;          // of the file: what is kept or dropped that the author may not expect
 	Findings written;        // of the fixed text: what the check finds there that counts
-	Kind failed = kinds;     // an error that stopped it, if any
-	std::string why;         // and what it says
+	Failure failed;          // what stopped it, if anything
 };
 
 // Writes the file of length bytes into a scratch file in the clean

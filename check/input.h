@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "kinds.h"
 #include "system.h"
 
 struct Input {
@@ -22,24 +24,24 @@ struct Input {
 // read leaves unchanged.
 bool racy(const Input &in);
 
-// Whether any of the files at paths is standard output or error, which
-// the run would write over while it reads them, checked by their names
-// before a byte is written: where one is standard output it says so
-// (input-is-output) on standard error, where one is standard error it
-// says nothing, for a word would go into the file. A standard output on
-// disk that the system names not could be any of them: it says so
-// (output-failed). A file that is no regular file is left to openinput.
-bool intooutput(std::span<const char *const> paths);
+// What refuses a run over the files at paths, because one is standard
+// output or error, which the run would write over while it reads them,
+// checked by their names before a byte is written: input-is-output,
+// under each path that is standard output, and where one is standard
+// error, one failure left unsaid, for a word would go into the file. A
+// standard output on disk that the system names not could be any of
+// them: output-failed, under standard output, once. Nothing where no
+// path is either. A file that is no regular file is left to openinput.
+std::vector<Failure> intooutput(std::span<const char *const> paths);
 
-// Opens the data file at path: false once it has said why it cannot
+// Opens the data file at path into in: what stops it, if anything
 // (cannot-open, not-a-file, the latter also for a file the system makes
 // up as it is read, whose stated length says nothing of its bytes), or
-// why the file opened is not to be read, as intooutput says it, held to
+// why the file opened is not to be read, as intooutput tells it, held to
 // the streams by its handle, whatever its name names by then.
-bool openinput(const char *path, Input &in);
+Failure openinput(const char *path, Input &in);
 
-// Whether the open file still holds what it held when opened, as far as
-// its stamp tells, and path still names it: where not, says so (changed)
-// and what changed: its length, its time of writing, or the file its name
-// names.
-bool unchanged(const char *path, const Input &in);
+// What changed the open file since it was opened, as far as its stamp
+// tells, or the file path names: changed, with its length, its time of
+// writing, or the file its name names now; none where nothing did.
+Failure changes(const char *path, const Input &in);

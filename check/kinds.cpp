@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 #include "kinds.h"
 
-const std::array<Message, kinds> messages = {{
+const std::array<Message, kindcount> messages = {{
 	{"empty-file", warning, "the file is empty: every run prints nothing", ""},
 	{"no-hash", warning, "no \"#\": every run prints nothing", ""},
 	{"one-hash", note, "a single \"#\"", ""},

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 // In the order the warnings of a file are printed.
 enum Kind {
@@ -30,7 +31,7 @@ enum Kind {
 	joined,
 	// What ends a run with status 2
 	cannotopen,
-	notregular,
+	notafile,
 	cannotread,
 	changed,
 	outputfailed,
@@ -38,8 +39,12 @@ enum Kind {
 	randomfailed,
 	inputisoutput,
 	commandline,
-	kinds
+	// Nothing failed: no message, and no row of the table
+	none
 };
+
+// How many kinds the table holds: every kind but none.
+constexpr std::size_t kindcount = none;
 
 // What a kind does to the exit status: a note leaves it, a warning makes
 // it 1 and an error 2.
@@ -52,4 +57,15 @@ struct Message {
 	const char *rest; // what the rest are called past the listed ones
 };
 
-extern const std::array<Message, kinds> messages;
+extern const std::array<Message, kindcount> messages;
+
+// What stopped a read, a write or a check of a file: its kind, none when
+// nothing did, and its text, to be said once, by whoever started the
+// work, under subject, or under the file's path where subject is empty.
+// Where unsaid, nothing is said, for the words would go into the input.
+struct Failure {
+	Kind kind = none;
+	std::string why{};
+	std::string subject{};
+	bool unsaid = false;
+};

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check's command line.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +48,9 @@ static std::string usage()
 // Ends a run: what out holds is written, or the run ends with 2 and says why.
 static int finish(int status)
 {
-	if (!flushout()) {
-		say("standard output", 0, outputfailed, errno != 0 ? std::strerror(errno) : "");
-		return 2;
-	}
-	return status;
+	Failure failed = flushout();
+	tell("", failed);
+	return failed.kind == none ? status : 2;
 }
 
 int main(int argc, char **argv)
@@ -109,7 +105,10 @@ int main(int argc, char **argv)
 	}
 	// Refused before a byte is written: what is written into a file while
 	// it is read would be read back.
-	if (intooutput(files))
+	std::vector<Failure> refused = intooutput(files);
+	for (const Failure &f : refused)
+		tell("", f);
+	if (!refused.empty())
 		return 2;
 	int worst = 0;
 	bool several = files.size() > 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -15,21 +16,16 @@
 namespace
 {
 
-std::string held;         // what out has not yet written
-bool outfailed = false;   // standard output refused a write
-int outerrno = 0;         // and why
+std::string held;   // what out has not yet written
+Failure outfailure; // the write standard output refused, if any
 
 // Writes the first n bytes out holds, unless standard output has refused
-// a write before.
-bool writeheld(std::size_t n)
+// a write before, which it then keeps in outfailure.
+void writeheld(std::size_t n)
 {
-	if (!outfailed && n > 0 && !show(1, {held.data(), n})) {
-		outfailed = true;
-		outerrno = errno;
-	}
+	if (outfailure.kind == none && n > 0 && !show(1, {held.data(), n}))
+		outfailure = {outputfailed, errno != 0 ? std::strerror(errno) : "", "standard output"};
 	held.erase(0, n);
-	errno = outerrno;
-	return !outfailed;
 }
 
 // n and the word for n of something.
@@ -217,10 +213,10 @@ std::string told(const Finding &found, const Longentry &n)
 	                std::to_string(windowsize - 1) + " together; ";
 	if (n.runs == 0)
 		s += "no run prints it";
-	else if (n.cut == n.runs)
+	else if (n.partial == n.runs)
 		s += "it is always printed cut short (all " + plural(n.runs, "run", "runs") + ")";
 	else
-		s += std::to_string(n.cut) + " of the " + plural(n.runs, "run", "runs") +
+		s += std::to_string(n.partial) + " of the " + plural(n.runs, "run", "runs") +
 		     " that print it print it cut short";
 	if (n.nothing > 0)
 		s += "; " + percent(n.nothing) +
@@ -228,8 +224,8 @@ std::string told(const Finding &found, const Longentry &n)
 	if (n.afterline > 0) {
 		s += "; the entry after it, at line " + std::to_string(n.afterline) + ", is printed " +
 		     odds(n.afterruns);
-		if (n.aftercut > 0)
-			s += ", cut short in " + std::to_string(n.aftercut) + " of those runs";
+		if (n.afterpartial > 0)
+			s += ", cut short in " + std::to_string(n.afterpartial) + " of those runs";
 	}
 	return s + ": shorten it, or split it with \"#\"";
 }
@@ -260,9 +256,10 @@ void out(std::string_view text)
 		writeheld(held.size() - cuttail(held));
 }
 
-bool flushout()
+Failure flushout()
 {
-	return writeheld(held.size());
+	writeheld(held.size());
+	return outfailure;
 }
 
 void errout(std::string_view text)
@@ -298,9 +295,16 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 		out(s);
 }
 
+void tell(std::string_view file, const Failure &failed)
+{
+	if (failed.kind != none && !failed.unsaid)
+		say(failed.subject.empty() ? file : std::string_view(failed.subject), 0, failed.kind,
+		    failed.why);
+}
+
 void report(std::string_view file, const Findings &f, bool toerr)
 {
-	for (std::size_t k = 0; k < kinds; ++k) {
+	for (std::size_t k = 0; k < kindcount; ++k) {
 		auto kind = static_cast<Kind>(k);
 		for (const Finding &found : f.listed[k])
 			say(file, found.line, kind, detail(found), toerr);
@@ -326,12 +330,12 @@ std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks)
 		// Ranges of one width, the last going on past the most where the
 		// width does not divide the span.
 		std::size_t width = (most - least + 10) / 10;
-		for (std::size_t from = least; from <= most; from += width) {
-			std::size_t to = from + width - 1;
-			Row row{std::to_string(from), 0};
-			if (to > from)
-				row.range.append("-").append(std::to_string(to));
-			for (std::size_t n = from; n <= std::min(to, most); ++n)
+		for (std::size_t first = least; first <= most; first += width) {
+			std::size_t last = first + width - 1;
+			Row row{std::to_string(first), 0};
+			if (last > first)
+				row.range.append("-").append(std::to_string(last));
+			for (std::size_t n = first; n <= std::min(last, most); ++n)
 				row.entries += byseeds[n];
 			rows.push_back(row);
 		}
@@ -385,8 +389,8 @@ void summary(std::string_view file, const Counts &c, const Findings &f)
 		s += "  entries never printed: " + std::to_string(c.never) + "\n";
 		s += "  entries printed cut short: " + std::to_string(c.cutshort) + "\n";
 		if (c.most.e.bytes > 0) {
-			s += "  most often printed: " + named(c.most.e) + ": " + odds(c.most.seeds) + "\n";
-			s += "  least often printed: " + named(c.least.e) + ": " + odds(c.least.seeds) +
+			s += "  most often printed: " + named(c.most.e) + ": " + odds(c.most.runs) + "\n";
+			s += "  least often printed: " + named(c.least.e) + ": " + odds(c.least.runs) +
 			     "\n";
 		}
 		s += "  entries by the runs of the " + std::to_string(seeds) +
@@ -418,9 +422,9 @@ void tablerow(std::string_view file, const Counted &counted)
 	filecolumn(file);
 	char row[128];
 	std::snprintf(row, sizeof row, "%lld\t%lld\t%d\t%d\t%.6f\t",
-	              static_cast<long long>(counted.e.hash),
-	              static_cast<long long>(counted.e.bytes), counted.seeds, counted.cut,
-	              static_cast<double>(counted.seeds) / seeds);
+	              static_cast<long long>(counted.e.hashat),
+	              static_cast<long long>(counted.e.bytes), counted.runs, counted.partial,
+	              static_cast<double>(counted.runs) / seeds);
 	out(row);
 	out(readable(counted.e, false));
 	out("\n");

@@ -17,9 +17,9 @@
 // until it fills or flushout empties it.
 void out(std::string_view text);
 
-// Writes what out holds: false when standard output cannot take it (now
-// or before), with errno saying why where the system said.
-bool flushout();
+// Writes what out holds: output-failed, with what the system said, when
+// standard output cannot take it (now or before), else none.
+Failure flushout();
 
 // Writes text to standard error at once, after what out holds.
 void errout(std::string_view text);
@@ -33,6 +33,10 @@ void errout(std::string_view text);
 // error where toerr is set, else to standard output.
 void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
          bool toerr = false, std::int64_t more = 0);
+
+// Says what failed, once, as say prints it: under its subject, else
+// under file; nothing where nothing failed or it is to be left unsaid.
+void tell(std::string_view file, const Failure &failed);
 
 // A file's name as every message, the summary and the table show it, on
 // one line and sending the terminal no control: valid UTF-8 as it is,

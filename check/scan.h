@@ -28,9 +28,9 @@ constexpr std::size_t chunksize = 1 << 18;
 constexpr std::size_t startsize = 40;
 
 // An entry as the scan meets it: the bytes from one "#" to the next, or to
-// the file's end. The bytes before the first "#" come first, with hash -1.
+// the file's end. The bytes before the first "#" come first, with hashat -1.
 struct Entry {
-	std::int64_t hash = -1;    // offset of the "#" that opens it
+	std::int64_t hashat = -1;  // offset of the "#" that opens it
 	std::int64_t line = 1;     // line of that "#", from 1
 	std::int64_t bytes = 0;    // its length
 	std::int64_t zero = -1;    // offset of its first zero byte, if any
@@ -96,34 +96,26 @@ inline bool ispercent(const Percentline &line)
 // head, the bytes before the first "#".
 Entry wraparound(const Entry &tail, const Entry &head);
 
-// What stopped a read of a file, said where it stopped: its kind
-// (cannotread, changed, or notregular for a file of length 0 that reads as
-// bytes) and its text; kinds when nothing did.
-struct Failure {
-	Kind kind = kinds;
-	std::string why;
-};
-
 // A read of the file that failed at byte at, as errno tells.
 Failure readfailure(std::int64_t at);
 
-// Reads the file's bytes from from up to to once, in order, in chunks of
-// at most chunksize, handing each to each with its offset. A read that
-// fails is cannotread; a file that ends before to has changed.
+// Reads the file's bytes from first up to end once, in order, in chunks
+// of at most chunksize, handing each to each with its offset. A read that
+// fails is cannotread; a file that ends before end has changed.
 template <typename Each>
-Failure readchunks(const reader &file, std::int64_t from, std::int64_t to, const Each &each)
+Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Each &each)
 {
 	std::vector<char> chunk(static_cast<std::size_t>(
-	        std::clamp<std::int64_t>(to - from, 0, static_cast<std::int64_t>(chunksize))));
-	for (std::int64_t at = from; at < to;) {
+	        std::clamp<std::int64_t>(end - first, 0, static_cast<std::int64_t>(chunksize))));
+	for (std::int64_t at = first; at < end;) {
 		auto want = static_cast<std::size_t>(
-		        std::min<std::int64_t>(to - at, static_cast<std::int64_t>(chunksize)));
+		        std::min<std::int64_t>(end - at, static_cast<std::int64_t>(chunksize)));
 		long got = file.read(file.from, at, std::span(chunk).first(want));
 		if (got < 0)
 			return readfailure(at);
 		if (got == 0)
 			return {changed, "it ends at byte " + std::to_string(at) + " of the " +
-			                         std::to_string(to) + " it had"};
+			                         std::to_string(end) + " it had"};
 		each(std::string_view(chunk.data(), static_cast<std::size_t>(got)), at);
 		at += got;
 	}
@@ -161,7 +153,7 @@ inline void addrun(Scanstate &s, Entry &entry, std::string_view run)
 // that may stop a stretch of lines are looked at one by one.
 struct Marks {
 	std::size_t base = 0, end = 0; // the bytes the masks cover
-	std::size_t from = 0;          // the chunk's first byte the scan reads
+	std::size_t first = 0;         // the chunk's first byte the scan reads
 	char before = '\n';            // and the byte the scan saw before it
 	bool withzeros = false;        // stops holds the zero bytes
 	// "#", "%" and CR, zero bytes where withzeros, and a line end that
@@ -221,7 +213,7 @@ inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool z
 			m.lfs |= bitsof(v == '\n') << b;
 		}
 	}
-	if (base == m.from && m.before == '\r')
+	if (base == m.first && m.before == '\r')
 		m.stops |= m.lfs & 1;
 }
 
@@ -309,7 +301,7 @@ inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bo
                              Lineends &lines)
 {
 	for (;; i = m.end) {
-		if (i == m.end && i != m.from)
+		if (i == m.end && i != m.first)
 			i += unstopped(bytes, i, zeros, lines.lf);
 		if (!covered(m, bytes, i, zeros))
 			return bytes.size();
@@ -317,7 +309,7 @@ inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bo
 		std::uint64_t bits = m.stops >> shift;
 		for (; bits != 0; bits &= bits - 1) {
 			std::size_t k = i + static_cast<std::size_t>(std::countr_zero(bits));
-			char c = bytes[k], previous = k == m.from ? m.before : bytes[k - 1];
+			char c = bytes[k], previous = k == m.first ? m.before : bytes[k - 1];
 			if (c == '#' || (zeros && c == '\0') || (c == '%' && previous == '\n')) {
 				n = k - i;
 				break;
@@ -367,16 +359,16 @@ inline void endline(Scanstate &s, Layout &layout, Entry &entry)
 	s.previous = '\n';
 }
 
-// Begins the entry that the "#" at offset hash opens, once the one before
+// Begins the entry that the "#" at offset at opens, once the one before
 // it has been handed over.
-inline void openentry(Scanstate &s, Layout &layout, Entry &entry, std::int64_t hash)
+inline void openentry(Scanstate &s, Layout &layout, Entry &entry, std::int64_t at)
 {
 	++s.index;
 	++layout.hashes;
 	// Right after a "#" it closes an empty entry, a slip of its own.
 	bool inside = s.previous != '\n' && s.previous != '#';
 	// Field by field: its first bytes need no clearing.
-	entry.hash = hash;
+	entry.hashat = at;
 	entry.line = s.line;
 	entry.bytes = 0;
 	entry.zero = -1;
@@ -397,7 +389,7 @@ template <typename Take, typename Text>
 void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
                const Take &take, const Text &text)
 {
-	std::size_t i = 0, from = 0;
+	std::size_t i = 0, textat = 0;
 	if (at == 0 && bytes.starts_with(bom)) {
 		layout.bom = true;
 		entry.bytes = static_cast<std::int64_t>(bom.size());
@@ -407,7 +399,7 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		i = bom.size();
 	}
 	Marks marks;
-	marks.from = i;
+	marks.first = i;
 	marks.before = s.previous;
 	while (i < bytes.size()) {
 		if (s.percent.state != 1) {
@@ -431,8 +423,8 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 			// It hands over the entry it closes, and the empty ones of the
 			// run of "#" it begins.
 			std::size_t j = i;
-			if (j > from)
-				text(bytes.substr(from, j - from));
+			if (j > textat)
+				text(bytes.substr(textat, j - textat));
 			take(entry, s.index);
 			openentry(s, layout, entry, at + static_cast<std::int64_t>(j));
 			// A run of "#" is the worst case, every byte an entry: each "#"
@@ -442,10 +434,10 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 				take(entry, s.index);
 				++s.index;
 				++layout.hashes;
-				entry.hash = at + static_cast<std::int64_t>(j + 1);
+				entry.hashat = at + static_cast<std::int64_t>(j + 1);
 				entry.midline = false;
 			}
-			from = j + 1;
+			textat = j + 1;
 			i = j + 1;
 			continue;
 		}
@@ -471,8 +463,8 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		endline(s, layout, entry);
 		i = j + 1;
 	}
-	if (bytes.size() > from)
-		text(bytes.substr(from));
+	if (bytes.size() > textat)
+		text(bytes.substr(textat));
 }
 
 // Reads the file's first length bytes once, in order, never more,
@@ -499,7 +491,7 @@ Failure scan(const reader &file, std::int64_t length, Layout &layout, Entry &ent
 	Failure failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t at) {
 		scanchunk(bytes, at, s, layout, entry, take, text);
 	});
-	if (failed.kind != kinds)
+	if (failed.kind != none)
 		return failed;
 	layout.percents += ispercent(s.percent) ? 1 : 0;
 	entry.toend = true;

@@ -45,7 +45,7 @@ Match handlematch(int handle, int fd);
 
 // Whether the file at path is there and is no regular file, such as a
 // folder, which some systems refuse to open at all.
-bool notafile(const char *path);
+bool irregular(const char *path);
 
 // What tells one state of a file's bytes from another: which file it is,
 // its length and when its contents last changed, to the nanosecond where

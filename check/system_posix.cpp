@@ -91,7 +91,7 @@ Match handlematch(int handle, int fd)
 	return matchof(file, stream);
 }
 
-bool notafile(const char *path)
+bool irregular(const char *path)
 {
 	struct stat file;
 	return stat(path, &file) == 0 && !S_ISREG(file.st_mode);

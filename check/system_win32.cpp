@@ -164,7 +164,7 @@ Match handlematch(int handle, int fd)
 	return matchof(systemhandle(handle), systemhandle(fd));
 }
 
-bool notafile(const char *path)
+bool irregular(const char *path)
 {
 	std::wstring name = widened(path);
 	DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());

@@ -32,7 +32,7 @@ int runs = 0; // the seeds counted, from fuzzseeds()
 // Whether the findings count a kind of level.
 bool counts(const Findings &f, Level level)
 {
-	for (std::size_t k = 0; k < kinds; ++k)
+	for (std::size_t k = 0; k < kindcount; ++k)
 		if (f.total[k] > 0 && messages[k].level == level)
 			return true;
 	return false;
@@ -79,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		}
 		Ringrun r = walk[static_cast<std::size_t>(drawnoffset(static_cast<std::uint16_t>(s), length))];
 		nothing += r.printed == 0 ? 1 : 0;
-		if (r.hash < 0) {
+		if (r.hashat < 0) {
 			++nohash;
 			continue;
 		}
-		auto at = static_cast<std::size_t>(r.hash);
+		auto at = static_cast<std::size_t>(r.hashat);
 		if (r.printed == 0 && bytesof[at] > 0) {
 			++hashonly;
 			continue;
@@ -101,15 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	bool whole = count(
 	        memreader(m), length, c,
 	        [&](const Counted &e) {
-		        if (handed >= hashes.size() || e.e.hash != hashes[handed])
+		        if (handed >= hashes.size() || e.e.hashat != hashes[handed])
 			        abort();
-		        auto at = static_cast<std::size_t>(e.e.hash);
+		        auto at = static_cast<std::size_t>(e.e.hashat);
 		        if (e.index != static_cast<std::int64_t>(handed + 1) ||
 		            e.wrap != (handed + 1 == hashes.size()) || e.e.bytes != bytesof[at] ||
-		            e.seeds != seedsof[at] || e.cut != cutof[at])
+		            e.runs != seedsof[at] || e.partial != cutof[at])
 			        abort();
 		        ++handed;
-		        printing += e.seeds;
+		        printing += e.runs;
 		        tablerow("data", e);
 		        judgeentry(f, c, e);
 	        },
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	// Each finding on a line of the file, each kind's count its listed
 	// findings and those only counted, the status that of the levels.
 	std::int64_t lines = 1 + std::count(file.begin(), file.end(), '\n');
-	for (std::size_t k = 0; k < kinds; ++k) {
+	for (std::size_t k = 0; k < kindcount; ++k) {
 		auto shown = static_cast<std::int64_t>(f.listed[k].size());
 		if (shown != std::min(f.total[k], static_cast<std::int64_t>(maxlisted)))
 			abort();

@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	for (bool frompercent : {false, true}) {
 		memfile m{file};
 		Fixed x = fix(memreader(m), length, frompercent, runs, memscratch);
-		if (x.failed != kinds)
+		if (x.failed.kind != none)
 			abort();
 		int ends = std::max(status(x.notes), status(x.written));
 		std::string out(static_cast<std::size_t>(x.length), '\0');
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		// numbers, are those the rules give for the fixed text.
 		if (!out.empty()) {
 			auto expected = figures(out, runs, ringruns(out));
-			for (std::size_t k = 0; k < kinds; ++k)
+			for (std::size_t k = 0; k < kindcount; ++k)
 				if (messages[k].level == note)
 					expected[k].clear();
 			if (!samefigures(x.written, expected))

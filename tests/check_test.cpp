@@ -16,6 +16,7 @@
 #include "launch.h"
 #include "offset.h"
 #include "platform.h"
+#include "report.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST_F(Check, AFileDatedPast2038)
 
 // The warnings, as "LINE KIND" (or "- KIND" for the file as a whole) a
 // line, in the order the check prints them.
-std::vector<std::string> kinds(const std::string &out, const std::string &path)
+std::vector<std::string> kindlines(const std::string &out, const std::string &path)
 {
 	std::vector<std::string> found;
 	std::istringstream in(out);
@@ -264,7 +265,7 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 	for (auto &c : cases) {
 		std::string path = write(std::string(c.name) + ".DAT", c.file);
 		Result r = check({"--quiet", path});
-		EXPECT_EQ(kinds(r.out, path), c.warnings) << c.name << "\n" << r.out;
+		EXPECT_EQ(kindlines(r.out, path), c.warnings) << c.name << "\n" << r.out;
 		EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
 		EXPECT_EQ(r.status, c.status) << c.name;
 		EXPECT_EQ(r.err, "") << c.name;
@@ -305,7 +306,7 @@ TEST_F(Check, ALongEntryIsNamedWithWhatItDoes)
 	char share[16];
 	std::snprintf(share, sizeof share, "%.1f%%", 100.0 * nothing / seeds);
 	Result r = check({"--quiet", write("long.DAT", file)});
-	EXPECT_EQ(kinds(r.out, bin / "long.DAT"), std::vector<std::string>{"41 long-entry"});
+	EXPECT_EQ(kindlines(r.out, bin / "long.DAT"), std::vector<std::string>{"41 long-entry"});
 	EXPECT_NE(r.out.find("(all " + std::to_string(printing) + " runs)"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find(std::string(share) + " of all runs"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("the entry after it, at line 42"), std::string::npos) << r.out;
@@ -564,7 +565,7 @@ TEST_F(Check, FilesPastTheLastOffset)
 	ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
 	close(fd);
 	Result r = check({"--quiet", path});
-	EXPECT_EQ(kinds(r.out, path).front(), "- past-reach") << r.out;
+	EXPECT_EQ(kindlines(r.out, path).front(), "- past-reach") << r.out;
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -1146,11 +1147,13 @@ TEST_F(Check, ANameSwappedAfterItsCheckIsCaughtAtTheOpen)
 		bool named = false, opened = false;
 		{
 			Redirected to(stream == 1 ? path : err, stream == 1 ? err : path);
-			named = intooutput(paths);
+			named = !intooutput(paths).empty();
 			fs::remove(name);
 			fs::create_symlink(path, name);
 			Input in;
-			opened = openinput(name.c_str(), in);
+			Failure failed = openinput(name.c_str(), in);
+			tell(name, failed);
+			opened = failed.kind == none;
 			if (opened)
 				closefile(in.handle);
 		}

@@ -22,7 +22,7 @@ namespace {
 
 // What the runs of every seed print from file, worked out here.
 struct Expected {
-	std::map<std::int64_t, int> seeds, cut; // by the entry's "#"
+	std::map<std::int64_t, int> runs, partial; // by the entry's "#"
 	std::map<std::int64_t, std::int64_t> bytes;
 	int nothing = 0, nohash = 0;
 	int hashonly = 0; // runs that find a "#" and print none of its entry's bytes
@@ -55,8 +55,8 @@ Expected expected(const std::string &file, int runs)
 			++x.hashonly;
 			continue;
 		}
-		++x.seeds[hash];
-		x.cut[hash] += static_cast<std::int64_t>(entry.size()) < x.bytes[hash] ? 1 : 0;
+		++x.runs[hash];
+		x.partial[hash] += static_cast<std::int64_t>(entry.size()) < x.bytes[hash] ? 1 : 0;
 	}
 	return x;
 }
@@ -108,10 +108,10 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 				// In file order, the wrap-around entry last.
 				EXPECT_EQ(e.wrap, i + 1 == handed.size());
 				EXPECT_EQ(e.index, static_cast<std::int64_t>(i + 1));
-				EXPECT_EQ(e.e.bytes, x.bytes[e.e.hash]) << e.e.hash;
-				EXPECT_EQ(e.seeds, x.seeds[e.e.hash]) << e.e.hash;
-				EXPECT_EQ(e.cut, x.cut[e.e.hash]) << e.e.hash;
-				counted += e.seeds;
+				EXPECT_EQ(e.e.bytes, x.bytes[e.e.hashat]) << e.e.hashat;
+				EXPECT_EQ(e.runs, x.runs[e.e.hashat]) << e.e.hashat;
+				EXPECT_EQ(e.partial, x.partial[e.e.hashat]) << e.e.hashat;
+				counted += e.runs;
 			}
 			EXPECT_EQ(counted + x.nohash + x.hashonly, runs);
 			EXPECT_EQ(c.hashonly, x.hashonly);
@@ -139,12 +139,12 @@ TEST_F(Count, FilesWithoutEntries)
 TEST_F(Count, TheSummarysTallies)
 {
 	ASSERT_TRUE(run("#A\n#BBBB\n#\n#CC\n"));
-	EXPECT_EQ(c.shortest.e.hash, 9);
-	EXPECT_EQ(c.longest.e.hash, 3);
+	EXPECT_EQ(c.shortest.e.hashat, 9);
+	EXPECT_EQ(c.longest.e.hashat, 3);
 	// The empty wrap-around entry is neither printed most nor least.
 	ASSERT_TRUE(run("#A\n#B\n#"));
-	EXPECT_EQ(c.most.e.hash, 3);
-	EXPECT_EQ(c.least.e.hash, 0);
+	EXPECT_EQ(c.most.e.hashat, 3);
+	EXPECT_EQ(c.least.e.hashat, 0);
 	EXPECT_EQ(c.wrap.e.bytes, 0);
 }
 
@@ -156,7 +156,7 @@ TEST_F(Count, Landing)
 	auto hash = static_cast<std::int64_t>(entries(2000).size());
 	const Counted *longone = nullptr;
 	for (const Counted &e : handed)
-		if (e.e.hash == hash)
+		if (e.e.hashat == hash)
 			longone = &e;
 	ASSERT_NE(longone, nullptr);
 	int runs = 0, nothing = 0;
@@ -186,15 +186,15 @@ TEST(Counting, AStatedLengthOfZeroThatReadsAsBytes)
 	memfile m{"Linux version #1 SMP\n"};
 	Counts c;
 	EXPECT_FALSE(count(memreader(m), 0, c, [](const Counted &) {}));
-	EXPECT_EQ(c.failed.kind, notregular);
+	EXPECT_EQ(c.failed.kind, notafile);
 	Fixed x = fix(memreader(m), 0, false);
-	EXPECT_EQ(x.failed, notregular);
+	EXPECT_EQ(x.failed.kind, notafile);
 	release(x);
 	// An empty file reads as nothing, to the count and to --fix.
 	memfile empty{""};
 	EXPECT_TRUE(count(memreader(empty), 0, c, [](const Counted &) {}));
 	x = fix(memreader(empty), 0, false);
-	EXPECT_EQ(x.failed, kinds);
+	EXPECT_EQ(x.failed.kind, none);
 	release(x);
 }
 
@@ -233,7 +233,7 @@ TEST(Counting, AReadThatFailsAnywhere)
 		EXPECT_NE(c.failed.why.find(std::strerror(EIO)), std::string::npos) << c.failed.why;
 		for (bool frompercent : {false, true}) {
 			Fixed x = fix(memreader(m), length, frompercent);
-			EXPECT_EQ(x.failed, cannotread);
+			EXPECT_EQ(x.failed.kind, cannotread);
 			EXPECT_EQ(x.length, 0);
 			release(x);
 		}
@@ -264,16 +264,16 @@ TEST(Counting, ARacyStampReadsTwice)
 	one = "#" + one + "\n";
 	other = "#" + other + "\n";
 	auto length = static_cast<std::int64_t>(one.size());
-	auto none = [](const Counted &) {};
+	auto ignore = [](const Counted &) {};
 	memfile m{one};
 	Counts once;
-	ASSERT_TRUE(count(memreader(m), length, once, none));
+	ASSERT_TRUE(count(memreader(m), length, once, ignore));
 	long reads = m.reads;
 	for (bool racy : {true, false}) {
 		Switching s{{one}, {other}, static_cast<int>(reads) + 1};
 		Counts c;
-		EXPECT_EQ(countread({switching, &s}, length, racy, c, none), !racy);
-		EXPECT_EQ(c.failed.kind, racy ? changed : kinds);
+		EXPECT_EQ(countread({switching, &s}, length, racy, c, ignore), !racy);
+		EXPECT_EQ(c.failed.kind, racy ? changed : none);
 		EXPECT_EQ(c.failed.why, racy ? "its bytes changed meanwhile" : "");
 		EXPECT_EQ(s.reads > reads, racy);
 	}
@@ -285,8 +285,8 @@ TEST(Counting, ARacyStampReadsTwice)
 	EXPECT_GT(same.reads, reads);
 	Expected x = expected(one, seeds);
 	ASSERT_EQ(handed.size(), 1U);
-	EXPECT_EQ(handed[0].seeds, x.seeds[0]);
-	EXPECT_EQ(handed[0].cut, x.cut[0]);
+	EXPECT_EQ(handed[0].runs, x.runs[0]);
+	EXPECT_EQ(handed[0].partial, x.partial[0]);
 	EXPECT_EQ(c.nothing, x.nothing);
 }
 
@@ -308,7 +308,7 @@ TEST_F(Stamps, RacyWithinASecondOfOpening)
 	for (const auto &[when, meant] : cases) {
 		std::filesystem::last_write_time(dir / "data", when);
 		Input in;
-		ASSERT_TRUE(openinput((dir / "data").string().c_str(), in));
+		ASSERT_EQ(openinput((dir / "data").string().c_str(), in).kind, none);
 		EXPECT_EQ(racy(in), meant);
 		closefile(in.handle);
 	}

@@ -19,7 +19,7 @@
 // A finding as a person reads it: its kind, its line and its numbers, in
 // the order the kind's numbers are declared.
 struct Figure {
-	Kind kind = kinds;
+	Kind kind = none;
 	std::int64_t line = 0;
 	std::vector<std::int64_t> numbers;
 	bool operator==(const Figure &) const = default;
@@ -38,7 +38,7 @@ inline Figure figure(const Finding &found)
 		std::vector<std::int64_t> operator()(const Midline &n) { return {n.kept}; }
 		std::vector<std::int64_t> operator()(const Longentry &n)
 		{
-			return {n.bytes, n.runs, n.cut, n.nothing, n.afterline, n.afterruns, n.aftercut};
+			return {n.bytes, n.runs, n.partial, n.nothing, n.afterline, n.afterruns, n.afterpartial};
 		}
 		std::vector<std::int64_t> operator()(const Zerobyte &n) { return {n.printed, n.bytes}; }
 	} numbers;
@@ -50,10 +50,10 @@ inline Figure figure(const Finding &found)
 // order they are printed: entries in file order, the wrap-around entry
 // (of the last "#") last, but for long-entry, which names the first entry
 // after all the others.
-inline std::array<std::vector<Figure>, kinds> figures(std::string_view file, int runs,
+inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file, int runs,
                                                       const std::vector<Ringrun> &walk)
 {
-	std::array<std::vector<Figure>, kinds> all;
+	std::array<std::vector<Figure>, kindcount> all;
 	auto n = static_cast<std::int64_t>(file.size());
 	auto found = [&](Kind kind, std::int64_t line, std::vector<std::int64_t> numbers = {}) {
 		all[kind].push_back({kind, line, std::move(numbers)});
@@ -104,16 +104,16 @@ inline std::array<std::vector<Figure>, kinds> figures(std::string_view file, int
 		offsets.push_back(o);
 		Ringrun r = walk[static_cast<std::size_t>(o)];
 		nothing += r.printed == 0;
-		if (r.hash < 0)
+		if (r.hashat < 0)
 			continue;
-		auto i = std::lower_bound(hashes.begin(), hashes.end(), r.hash) - hashes.begin();
+		auto i = std::lower_bound(hashes.begin(), hashes.end(), r.hashat) - hashes.begin();
 		auto a = bytes[static_cast<std::size_t>(i)];
 		// A run that prints none of an entry's bytes prints nothing, not
 		// the entry: only an empty entry is printed whole by printing none.
 		if (r.printed == 0 && a > 0)
 			continue;
-		++seedsof[static_cast<std::size_t>(r.hash)];
-		cutof[static_cast<std::size_t>(r.hash)] += static_cast<std::int64_t>(r.printed) < a;
+		++seedsof[static_cast<std::size_t>(r.hashat)];
+		cutof[static_cast<std::size_t>(r.hashat)] += static_cast<std::int64_t>(r.printed) < a;
 	}
 	// The runs that start after the "#" at from, up to and on the "#" at
 	// to, round the ring (all of it where the two are one); of those only
@@ -209,9 +209,9 @@ inline std::array<std::vector<Figure>, kinds> figures(std::string_view file, int
 
 // Whether the findings are those the rules give: each kind's count, and
 // each listed finding's line and numbers, in order.
-inline bool samefigures(const Findings &f, const std::array<std::vector<Figure>, kinds> &expected)
+inline bool samefigures(const Findings &f, const std::array<std::vector<Figure>, kindcount> &expected)
 {
-	for (std::size_t k = 0; k < kinds; ++k) {
+	for (std::size_t k = 0; k < kindcount; ++k) {
 		if (f.total[k] != static_cast<std::int64_t>(expected[k].size()))
 			return false;
 		for (std::size_t i = 0; i < f.listed[k].size(); ++i)

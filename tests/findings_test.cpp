@@ -56,7 +56,7 @@ TEST_F(Judge, EachFlawByKind)
 	struct {
 		const char *name;
 		std::string file;
-		Kinds kinds;
+		Kinds said;
 		int status;
 	} cases[] = {
 		{"clean", "#A\n#B\n#C\n", {}, 0},
@@ -92,7 +92,7 @@ TEST_F(Judge, EachFlawByKind)
 		{"longhead", std::string(20000, '\n') + "#short", {"20001 one-hash", "20001 long-entry"}, 1},
 	};
 	for (auto &x : cases) {
-		EXPECT_EQ(run(x.file), x.kinds) << x.name;
+		EXPECT_EQ(run(x.file), x.said) << x.name;
 		EXPECT_EQ(status(f), x.status) << x.name;
 	}
 }
@@ -166,7 +166,7 @@ TEST_F(Judge, ALongEntrysNumbers)
 	}
 	EXPECT_EQ(x.bytes, 5001);
 	EXPECT_EQ(x.runs, printing);
-	EXPECT_EQ(x.cut, printing); // always cut
+	EXPECT_EQ(x.partial, printing); // always cut
 	EXPECT_EQ(x.afterline, 42);
 	EXPECT_EQ(x.afterruns, afterseeds);
 }
@@ -216,7 +216,7 @@ TEST_F(Judge, AZeroBytesFigureIsWhatTheBestRunPrints)
 	for (auto &x : cases) {
 		run(x.file);
 		auto n = std::get<Zerobyte>(only(zerobyte).numbers);
-		std::size_t hash = static_cast<std::size_t>(only(zerobyte).entry.hash);
+		std::size_t hash = static_cast<std::size_t>(only(zerobyte).entry.hashat);
 		EXPECT_EQ(x.file[hash], '#') << x.name;
 		EXPECT_EQ(n.printed, x.printed) << x.name;
 		EXPECT_EQ(n.printed, static_cast<std::int64_t>(windowentry(x.file, hash).size())) << x.name;

@@ -36,7 +36,7 @@ protected:
 	{
 		release(x);
 		x = fix(readerof(file), static_cast<std::int64_t>(file.size()), frompercent);
-		EXPECT_EQ(x.failed, kinds) << x.why;
+		EXPECT_EQ(x.failed.kind, none) << x.failed.why;
 		text.assign(static_cast<std::size_t>(x.length), '\0');
 		if (x.length > 0) {
 			EXPECT_EQ(readat(x.handle, 0, text), x.length);
@@ -51,7 +51,7 @@ protected:
 	{
 		std::vector<std::string> all;
 		for (const Findings *f : {&x.notes, &x.written})
-			for (std::size_t k = 0; k < kinds; ++k)
+			for (std::size_t k = 0; k < kindcount; ++k)
 				for (const Finding &y : f->listed[k])
 					all.push_back((y.line > 0 ? std::to_string(y.line) : "-") + " " +
 					              messages[k].name);
@@ -227,14 +227,14 @@ TEST_F(Fix, AFileWrittenOverBetweenReads)
 		for (int n = 1; n <= 4; ++n) {
 			spit(path, one);
 			Input in;
-			ASSERT_TRUE(openinput(path.c_str(), in));
+			ASSERT_EQ(openinput(path.c_str(), in).kind, none);
 			Rewriting r{in.handle, path, other, n};
 			release(x);
 			x = fix({rewriting, &r}, static_cast<std::int64_t>(one.size()), false);
-			bool same = unchanged(path.c_str(), in);
+			bool same = changes(path.c_str(), in).kind == none;
 			closefile(in.handle);
 			EXPECT_EQ(same, r.reads < n) << trial << " " << n;
-			if (x.failed != kinds || !same)
+			if (x.failed.kind != none || !same)
 				continue;
 			std::string written(static_cast<std::size_t>(x.length), '\0');
 			ASSERT_EQ(readat(x.handle, 0, written), x.length);
@@ -274,9 +274,9 @@ TEST_F(Fix, AFileChangedWithoutItsTimes)
 			Switching s{{one}, {other}, n};
 			release(x);
 			x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
-			if (x.failed == changed)
+			if (x.failed.kind == changed)
 				continue;
-			ASSERT_EQ(x.failed, kinds) << n;
+			ASSERT_EQ(x.failed.kind, none) << n;
 			std::string written(static_cast<std::size_t>(x.length), '\0');
 			ASSERT_EQ(readat(x.handle, 0, written), x.length);
 			EXPECT_TRUE(meant.contains(written)) << one.size() << " " << n;
@@ -298,8 +298,8 @@ TEST_F(Fix, ACapitalMovedOnBetweenReadings)
 	Switching s{{one}, {other}, 2};
 	release(x);
 	x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
-	EXPECT_EQ(x.failed, changed);
-	EXPECT_EQ(x.why, "its bytes changed meanwhile");
+	EXPECT_EQ(x.failed.kind, changed);
+	EXPECT_EQ(x.failed.why, "its bytes changed meanwhile");
 }
 
 // A reader of the open file that, after its n-th read, does to the file
@@ -334,7 +334,7 @@ TEST_F(Fix, OnlyWhatTheBytesCouldDifferByIsAChange)
 	struct Case {
 		const char *what;
 		std::function<void()> act;
-		std::string said; // what unchanged says, empty for nothing
+		std::string said; // what changes says, empty for nothing
 	} cases[] = {
 	        {"chmod", [&] { ASSERT_EQ(chmod(path.c_str(), 0600), 0); }, ""},
 	        {"chown", [&] { ASSERT_EQ(chown(path.c_str(), getuid(), getgid()), 0); }, ""},
@@ -355,20 +355,15 @@ TEST_F(Fix, OnlyWhatTheBytesCouldDifferByIsAChange)
 		std::filesystem::remove(path + ".link");
 		spit(path, data);
 		Input in;
-		ASSERT_TRUE(openinput(path.c_str(), in));
+		ASSERT_EQ(openinput(path.c_str(), in).kind, none);
 		Acting a{in.handle, c.act, 1};
 		release(x);
 		x = fix({acting, &a}, in.length, false, 256);
-		EXPECT_EQ(x.failed, kinds) << c.what << ": " << x.why;
-		testing::internal::CaptureStderr();
-		bool same = unchanged(path.c_str(), in);
-		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(x.failed.kind, none) << c.what << ": " << x.failed.why;
+		Failure failed = changes(path.c_str(), in);
 		closefile(in.handle);
-		EXPECT_EQ(same, c.said.empty()) << c.what;
-		EXPECT_EQ(err, c.said.empty() ? ""
-		                              : "adagifer-check: " + path + ": changed: it changed while "
-		                                                            "being read: " + c.said + "\n")
-		        << c.what;
+		EXPECT_EQ(failed.kind, c.said.empty() ? none : changed) << c.what;
+		EXPECT_EQ(failed.why, c.said) << c.what;
 	}
 }
 

@@ -67,7 +67,7 @@ inline std::string windowentry(std::string_view file, std::size_t offset)
 
 // What a run from an offset does, for any file.
 struct Ringrun {
-	std::int64_t hash;   // the file's "#" the run prints after; -1 for none in its window's text
+	std::int64_t hashat; // the file's "#" the run prints after; -1 for none in its window's text
 	std::size_t printed; // the bytes it prints
 };
 

@@ -13,7 +13,7 @@
 namespace {
 
 struct Seen {
-	std::int64_t index, hash, line, bytes;
+	std::int64_t index, hashat, line, bytes;
 	bool midline, toend;
 	std::int64_t hashesthen; // layout.hashes when take was called
 };
@@ -35,11 +35,11 @@ protected:
 		return scan(
 		               h, static_cast<std::int64_t>(bytes.size()), layout, entry,
 		               [&](const Entry &e, std::int64_t index) {
-			               seen.push_back({index, e.hash, e.line, e.bytes, e.midline, e.toend,
+			               seen.push_back({index, e.hashat, e.line, e.bytes, e.midline, e.toend,
 			                               layout.hashes});
 		               },
 		               [&](std::string_view t) { text += t; })
-		               .kind == kinds;
+		               .kind == none;
 	}
 };
 
@@ -58,7 +58,7 @@ TEST_F(Scan, EntriesInOrderWithTheirIndexAndPlace)
 	ASSERT_EQ(seen.size(), expected.size());
 	for (std::size_t i = 0; i < seen.size(); ++i) {
 		const Seen &s = seen[i];
-		EXPECT_EQ((std::vector<std::int64_t>{s.index, s.hash, s.line, s.bytes, s.midline, s.toend,
+		EXPECT_EQ((std::vector<std::int64_t>{s.index, s.hashat, s.line, s.bytes, s.midline, s.toend,
 		                                     s.hashesthen}),
 		          expected[i])
 			<< i;
@@ -147,8 +147,8 @@ TEST_F(Scan, ARunOfHashAcrossTheChunksIsNoSlip)
 	ASSERT_EQ(seen.size(), 3u);
 	EXPECT_FALSE(seen[1].midline);
 	EXPECT_EQ(seen[1].bytes, 0);
-	EXPECT_EQ(seen[1].hash, static_cast<std::int64_t>(chunksize - 1));
-	EXPECT_EQ(seen[2].hash, static_cast<std::int64_t>(chunksize));
+	EXPECT_EQ(seen[1].hashat, static_cast<std::int64_t>(chunksize - 1));
+	EXPECT_EQ(seen[2].hashat, static_cast<std::int64_t>(chunksize));
 	EXPECT_FALSE(seen[2].midline);
 }
 
