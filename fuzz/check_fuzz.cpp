@@ -62,13 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	// cut its entry, and that entry's bytes.
 	std::vector<int> seedsof(size), cutof(size);
 	std::vector<std::int64_t> bytesof(size);
-	std::vector<std::int64_t> hashes;
-	for (std::size_t i = 0; i < size; ++i)
-		if (file[i] == '#')
-			hashes.push_back(static_cast<std::int64_t>(i));
+	const auto [hashes, bytes] = ringof(file);
 	for (std::size_t i = 0; i < hashes.size(); ++i)
-		bytesof[static_cast<std::size_t>(hashes[i])] =
-		        (i + 1 < hashes.size() ? hashes[i + 1] : hashes[0] + length) - hashes[i] - 1;
+		bytesof[static_cast<std::size_t>(hashes[i])] = bytes[i];
 	// Every run prints one entry, or no entry: it finds no "#", or none of
 	// the bytes of the entry after the one it finds.
 	int nothing = 0, nohash = 0, hashonly = 0;
@@ -92,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		cutof[at] += static_cast<std::int64_t>(r.printed) < bytesof[at] ? 1 : 0;
 	}
 
-	memfile m{file};
+	Memfile m{file};
 	tablehead(true);
 	Counts c;
 	Findings f;
@@ -143,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 	// A read that fails anywhere in the file stops the count.
 	if (size > 0) {
-		memfile failing{file, length / 2};
+		Memfile failing{file, length / 2};
 		Counts again;
 		if (count(memreader(failing), length, again, [](const Counted &) {}, 16) ||
 		    again.failed.kind != cannotread)

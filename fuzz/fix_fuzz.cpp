@@ -41,7 +41,7 @@ int memscratch()
 
 // A reader of a file in memory whose n-th read fails.
 struct Failing {
-	memfile m;
+	Memfile m;
 	long n;
 };
 
@@ -156,7 +156,7 @@ std::vector<std::string> written(const std::string &out)
 // The status the check ends with on the fixed text, counted again.
 int checked(const std::string &out)
 {
-	memfile m{out};
+	Memfile m{out};
 	Counts c;
 	Findings f;
 	if (!count(memreader(m), static_cast<std::int64_t>(out.size()), c,
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	std::string_view file(reinterpret_cast<const char *>(data), size);
 	auto length = static_cast<std::int64_t>(size);
 	for (bool frompercent : {false, true}) {
-		memfile m{file};
+		Memfile m{file};
 		Fixed x = fix(memreader(m), length, frompercent, runs, memscratch);
 		if (x.failed.kind != none)
 			abort();

@@ -13,6 +13,7 @@
 
 #include "input.h"
 #include "kinds.h"
+#include "flaws.h"
 #include "launch.h"
 #include "offset.h"
 #include "platform.h"
@@ -51,13 +52,11 @@ std::string printable(std::string text)
 std::string expectedtable(const std::string &file)
 {
 	std::size_t n = file.size();
-	std::vector<std::size_t> hashes;
-	for (std::size_t i = 0; i < n; ++i)
-		if (file[i] == '#')
-			hashes.push_back(i);
+	Ring lengths = ringof(file);
+	std::vector<std::size_t> hashes(lengths.hashes.begin(), lengths.hashes.end());
 	std::map<std::size_t, std::size_t> bytes;
 	for (std::size_t i = 0; i < hashes.size(); ++i)
-		bytes[hashes[i]] = (i + 1 < hashes.size() ? hashes[i + 1] : hashes[0] + n) - hashes[i] - 1;
+		bytes[hashes[i]] = static_cast<std::size_t>(lengths.bytes[i]);
 	std::map<std::size_t, int> hits, cut;
 	int nothing = 0;
 	for (int s = 0; s < seeds; ++s) {
@@ -190,59 +189,29 @@ std::vector<std::string> kindlines(const std::string &out, const std::string &pa
 	return found;
 }
 
-// Two neighbours that hold together bytes, among short entries: 4095 of
-// them a run that starts on the first's first byte still prints whole.
-std::string pair(std::size_t together)
-{
-	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2002, 'b') + "\n#d\n";
-}
-
 TEST_F(Check, WarnsOfEachFlawByKind)
 {
 	std::string big = entries(200000);
-	struct {
-		const char *name;
-		std::string file;
-		std::vector<std::string> warnings;
-		int status;
-		std::string says = ""; // what the warnings say, where it matters
-	} cases[] = {
+	std::vector<Flaw> cases = flaws();
+	cases.insert(cases.end(), {
 		{"clean", collection("clean"), {}, 0},
-		{"empty", "", {"- empty-file"}, 1},
-		{"nohash", "words\n", {"- no-hash"}, 1},
-		{"onehash", "one #entry\n", {"1 one-hash", "1 no-line-end"}, 1},
-		{"oneentry", "#the only entry\n", {"1 one-hash"}, 0},
-		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
-		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
-		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
-		{"midline", "#Practice makes perfect; be #1.\n#Look before you leap.\n#Haste makes waste.\n",
-		 {"1 mid-line-hash", "1 no-line-end"}, 1},
-		// Where "#" mostly stand inside lines, that is the file's layout.
-		{"hashesinline", "#a#b#c#d\n", {"1 no-line-end", "1 no-line-end", "1 no-line-end"}, 1},
-		{"pair4095", pair(4095), {}, 0},
-		{"pair4096", pair(4096), {"3 long-entry"}, 1},
-		{"zero", std::string("#one\n\0\n#two\n#three\n", 19), {"2 zero-byte"}, 1,
-		 "runs landing between its \"#\" and the zero stop at the zero and print nothing"},
-		{"zerohead", std::string("\0#one\n#two\n", 11), {"- neither-end", "1 zero-byte"}, 1},
 		// The runs that land before "b" stop at the zero.
 		{"zerobefore", "#aaaa" + std::string(1, '\0') + "#b\n#" + std::string(200000, 'c') + "\n",
-		 {"1 mid-line-hash", "2 long-entry", "1 zero-byte", "1 never-printed"}, 1,
-		 "no run lands before it, or each that does meets a zero byte or its window's end first"},
+		 {"1 mid-line-hash", "2 long-entry", "1 zero-byte", "1 never-printed"}, 1},
 		// Shares of all runs that are neither none nor all.
-		{"fewnothing", "#" + std::string(4094, 'x') + "\n#short\n#other entry\n", {"1 long-entry"}, 1,
-		 "; under 0.1% of all runs land in it"},
-		{"mostnothing", std::string(5000, '\0') + "#a\n", {"1 one-hash", "1 long-entry", "1 zero-byte"}, 1,
-		 "; over 99.9% of all runs land in it"},
+		{"fewnothing", "#" + std::string(4094, 'x') + "\n#short\n#other entry\n", {"1 long-entry"}, 1},
+		{"mostnothing", std::string(5000, '\0') + "#a\n", {"1 one-hash", "1 long-entry", "1 zero-byte"}, 1},
 		// The mark's bytes close the wrap-around entry, after its line end.
-		{"bom", "\xef\xbb\xbf#A\n#B\n", {"- neither-end", "1 byte-order-mark", "2 no-line-end"}, 1},
-		{"crlf", "#A\r\n#B\r\n", {"- crlf"}, 0},
-		{"percent", "one\n%\ntwo\n%\nthree\n", {"- no-hash", "- percent-file"}, 1},
-		{"noend", "#A\n#B", {"2 no-line-end"}, 1},
-		// One "#" and a long entry: most runs print nothing.
-		{"onelong", std::string("#").append(10000, 'x').append("\n"), {"1 one-hash", "1 long-entry"}, 1},
-		// A "#" right after the mark starts its line.
-		{"bomhash", "\xef\xbb\xbf#a\n#b\n#c\n", {"- neither-end", "1 byte-order-mark", "3 no-line-end"}, 1},
+		{"bomlast", "\xef\xbb\xbf#A\n#B\n", {"- neither-end", "1 byte-order-mark", "2 no-line-end"}, 1},
 		{"neverprinted", big, {}, 1},
+	});
+	// What the warnings say, where it matters.
+	const std::map<std::string, std::string> says = {
+		{"zero", "runs landing between its \"#\" and the zero stop at the zero and print nothing"},
+		{"zerobefore",
+		 "no run lands before it, or each that does meets a zero byte or its window's end first"},
+		{"fewnothing", "; under 0.1% of all runs land in it"},
+		{"mostnothing", "; over 99.9% of all runs land in it"},
 	};
 	// The big file's never-printed entries: ten named, the rest counted.
 	Result table = check({"--table", write("big.DAT", big)});
@@ -266,7 +235,10 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 		std::string path = write(std::string(c.name) + ".DAT", c.file);
 		Result r = check({"--quiet", path});
 		EXPECT_EQ(kindlines(r.out, path), c.warnings) << c.name << "\n" << r.out;
-		EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+		auto told = says.find(c.name);
+		if (told != says.end()) {
+			EXPECT_NE(r.out.find(told->second), std::string::npos) << c.name << "\n" << r.out;
+		}
 		EXPECT_EQ(r.status, c.status) << c.name;
 		EXPECT_EQ(r.err, "") << c.name;
 		// The summary comes first, then the same warnings.

@@ -32,13 +32,9 @@ Expected expected(const std::string &file, int runs)
 {
 	Expected x;
 	std::size_t n = file.size();
-	std::vector<std::size_t> hashes;
-	for (std::size_t i = 0; i < n; ++i)
-		if (file[i] == '#')
-			hashes.push_back(i);
-	for (std::size_t i = 0; i < hashes.size(); ++i)
-		x.bytes[static_cast<std::int64_t>(hashes[i])] = static_cast<std::int64_t>(
-		        (i + 1 < hashes.size() ? hashes[i + 1] : hashes[0] + n) - hashes[i] - 1);
+	Ring ring = ringof(file);
+	for (std::size_t i = 0; i < ring.hashes.size(); ++i)
+		x.bytes[ring.hashes[i]] = ring.bytes[i];
 	for (int s = 0; s < runs; ++s) {
 		auto offset = static_cast<std::size_t>(
 		        drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
@@ -183,7 +179,7 @@ TEST_F(Count, AFileThatReadsShortHasChanged)
 // and prints from it: the check says it cannot count such a file.
 TEST(Counting, AStatedLengthOfZeroThatReadsAsBytes)
 {
-	memfile m{"Linux version #1 SMP\n"};
+	Memfile m{"Linux version #1 SMP\n"};
 	Counts c;
 	EXPECT_FALSE(count(memreader(m), 0, c, [](const Counted &) {}));
 	EXPECT_EQ(c.failed.kind, notafile);
@@ -191,7 +187,7 @@ TEST(Counting, AStatedLengthOfZeroThatReadsAsBytes)
 	EXPECT_EQ(x.failed.kind, notafile);
 	release(x);
 	// An empty file reads as nothing, to the count and to --fix.
-	memfile empty{""};
+	Memfile empty{""};
 	EXPECT_TRUE(count(memreader(empty), 0, c, [](const Counted &) {}));
 	x = fix(memreader(empty), 0, false);
 	EXPECT_EQ(x.failed.kind, none);
@@ -223,7 +219,7 @@ TEST(Counting, AReadThatFailsAnywhere)
 	std::int64_t windowed = starts[5] + 100;
 	for (std::int64_t at : {std::int64_t{0}, scanned, windowed}) {
 		SCOPED_TRACE(at);
-		memfile m{file, at};
+		Memfile m{file, at};
 		Counts c;
 		Findings f;
 		EXPECT_FALSE(count(
@@ -245,7 +241,7 @@ TEST(Counting, AReadThatFailsAnywhere)
 TEST(Counting, TheWindowsComeFromOnePass)
 {
 	std::string file = entries(12000);
-	memfile m{file};
+	Memfile m{file};
 	Counts c;
 	ASSERT_TRUE(count(memreader(m), static_cast<std::int64_t>(file.size()), c,
 	                  [](const Counted &) {}));
@@ -265,7 +261,7 @@ TEST(Counting, ARacyStampReadsTwice)
 	other = "#" + other + "\n";
 	auto length = static_cast<std::int64_t>(one.size());
 	auto ignore = [](const Counted &) {};
-	memfile m{one};
+	Memfile m{one};
 	Counts once;
 	ASSERT_TRUE(count(memreader(m), length, once, ignore));
 	long reads = m.reads;
@@ -277,7 +273,7 @@ TEST(Counting, ARacyStampReadsTwice)
 		EXPECT_EQ(c.failed.why, racy ? "its bytes changed meanwhile" : "");
 		EXPECT_EQ(s.reads > reads, racy);
 	}
-	memfile same{one};
+	Memfile same{one};
 	Counts c;
 	std::vector<Counted> handed;
 	ASSERT_TRUE(countread(memreader(same), length, true, c,

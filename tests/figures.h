@@ -68,10 +68,7 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 	for (std::int64_t i = 0, line = 1; i < n; line += byte(i) == '\n', ++i)
 		lineat[static_cast<std::size_t>(i)] = line;
 	auto lineof = [&](std::int64_t offset) { return lineat[static_cast<std::size_t>(offset)]; };
-	std::vector<std::int64_t> hashes;
-	for (std::int64_t i = 0; i < n; ++i)
-		if (byte(i) == '#')
-			hashes.push_back(i);
+	const auto [hashes, bytes] = ringof(file);
 	auto k = static_cast<std::int64_t>(hashes.size());
 	auto hashat = [&](std::int64_t i) { return hashes[static_cast<std::size_t>((i + k) % k)]; };
 	bool hasbom = file.starts_with("\xef\xbb\xbf");
@@ -91,11 +88,7 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 	}
 	bool begins = file.front() == '#', ends = file.back() == '#';
 
-	// Each entry's bytes on the ring, what each seed's run does, and each
-	// "#"'s runs and cut runs.
-	std::vector<std::int64_t> bytes;
-	for (std::int64_t i = 0; i < k; ++i)
-		bytes.push_back((i + 1 < k ? hashat(i + 1) : hashat(0) + n) - hashat(i) - 1);
+	// What each seed's run does, and each "#"'s runs and cut runs.
 	std::vector<std::int64_t> offsets;
 	std::vector<int> seedsof(file.size()), cutof(file.size());
 	int nothing = 0;

@@ -6,6 +6,7 @@
 
 #include "checkfile.h"
 #include "findings.h"
+#include "flaws.h"
 #include "offset.h"
 #include "report.h"
 #include "oracle.h"
@@ -44,55 +45,23 @@ protected:
 
 using Kinds = std::vector<std::string>;
 
-// Two neighbours that hold together bytes, among short entries: 4095 of
-// them a run that starts on the first's first byte still prints whole.
-std::string pair(std::size_t together)
-{
-	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2002, 'b') + "\n#d\n";
-}
-
 TEST_F(Judge, EachFlawByKind)
 {
-	struct {
-		const char *name;
-		std::string file;
-		Kinds said;
-		int status;
-	} cases[] = {
+	std::vector<Flaw> cases = flaws();
+	cases.insert(cases.end(), {
 		{"clean", "#A\n#B\n#C\n", {}, 0},
-		{"empty", "", {"- empty-file"}, 1},
-		{"nohash", "words\n", {"- no-hash"}, 1},
-		{"onehash", "one #entry\n", {"1 one-hash", "1 no-line-end"}, 1},
-		{"oneentry", "#the only entry\n", {"1 one-hash"}, 0},
 		// Its one entry is empty, so every run prints nothing.
 		{"onlyhash", "#", {"1 one-hash", "1 empty-entry"}, 1},
-		{"bothends", "#A\n#B\n#", {"- both-ends"}, 1},
-		{"neitherend", "X\n#A\n#B\n", {"- neither-end"}, 1},
-		{"emptyentry", "#a\n##b\n", {"2 empty-entry"}, 1},
 		// Blanks alone print a bare blank line: spaces, tabs, CR, line ends.
 		{"blankentry", "#a\n# \t\r\n\n#b\n#\n", {"2 blank-entry", "5 blank-entry"}, 1},
 		{"blankwrap", " \n#a\n#b\n#\t", {"- neither-end", "4 blank-entry"}, 1},
 		{"blankthenword", "#a\n#  \n x\n", {}, 0},
 		// A zero byte is no blank, and says so itself.
 		{"blankzero", std::string("#a\n# \0\n#b\n", 10), {"2 zero-byte"}, 1},
-		{"midline", "#be #1.\n#Look.\n#Haste.\n", {"1 mid-line-hash", "1 no-line-end"}, 1},
-		// Where "#" mostly stand inside lines, that is the file's layout.
-		{"hashesinline", "#a#b#c#d\n", {"1 no-line-end", "1 no-line-end", "1 no-line-end"}, 1},
-		{"pair4095", pair(4095), {}, 0},
-		{"pair4096", pair(4096), {"3 long-entry"}, 1},
-		{"zero", std::string("#one\n\0\n#two\n#three\n", 19), {"2 zero-byte"}, 1},
-		{"zerohead", std::string("\0#one\n#two\n", 11), {"- neither-end", "1 zero-byte"}, 1},
-		// A "#" right after the mark starts its line.
-		{"bom", "\xef\xbb\xbf#a\n#b\n#c\n", {"- neither-end", "1 byte-order-mark", "3 no-line-end"}, 1},
-		{"crlf", "#A\r\n#B\r\n", {"- crlf"}, 0},
-		{"percent", "one\n%\ntwo\n%  \r\nthree\n", {"- no-hash", "- percent-file"}, 1},
-		{"noend", "#A\n#B", {"2 no-line-end"}, 1},
-		// A single "#" with a long entry is judged like any other file.
-		{"onelong", std::string("#").append(10000, 'x').append("\n"), {"1 one-hash", "1 long-entry"}, 1},
 		{"longhead", std::string(20000, '\n') + "#short", {"20001 one-hash", "20001 long-entry"}, 1},
-	};
+	});
 	for (auto &x : cases) {
-		EXPECT_EQ(run(x.file), x.said) << x.name;
+		EXPECT_EQ(run(x.file), x.warnings) << x.name;
 		EXPECT_EQ(status(f), x.status) << x.name;
 	}
 }

@@ -12,7 +12,7 @@
 
 #include "entry.h"
 
-struct memfile {
+struct Memfile {
 	std::string_view bytes;
 	std::int64_t failat = -1; // a read that would take this byte fails; -1 for none
 	long reads = 0;           // the reads asked of it
@@ -23,7 +23,7 @@ struct memfile {
 // take the byte failat.
 inline long readmemory(void *from, std::int64_t offset, std::span<char> into)
 {
-	auto &m = *static_cast<memfile *>(from);
+	auto &m = *static_cast<Memfile *>(from);
 	++m.reads;
 	auto size = static_cast<std::int64_t>(m.bytes.size());
 	std::int64_t end = std::min(size, offset + static_cast<std::int64_t>(into.size()));
@@ -38,7 +38,7 @@ inline long readmemory(void *from, std::int64_t offset, std::span<char> into)
 }
 
 // A reader of m, which must outlive it.
-inline reader memreader(memfile &m)
+inline reader memreader(Memfile &m)
 {
 	return {readmemory, &m};
 }
@@ -47,7 +47,7 @@ inline reader memreader(memfile &m)
 // on: a file written through a mapping of it, which changes none of its
 // times.
 struct Switching {
-	memfile one, other;
+	Memfile one, other;
 	int n, reads = 0;
 };
 

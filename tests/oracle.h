@@ -42,6 +42,26 @@ inline std::string ringentry(std::string_view file, std::size_t offset)
 	return entry;
 }
 
+// Every "#" of a file, in file order, and the length on the ring of the
+// entry each opens: the bytes from it to the next "#", on past the file's
+// end to the first "#" for the last.
+struct Ring {
+	std::vector<std::int64_t> hashes, bytes;
+};
+
+inline Ring ringof(std::string_view file)
+{
+	Ring r;
+	auto n = static_cast<std::int64_t>(file.size());
+	for (std::int64_t i = 0; i < n; ++i)
+		if (file[static_cast<std::size_t>(i)] == '#')
+			r.hashes.push_back(i);
+	for (std::size_t i = 0; i < r.hashes.size(); ++i)
+		r.bytes.push_back((i + 1 < r.hashes.size() ? r.hashes[i + 1] : r.hashes[0] + n) -
+		                  r.hashes[i] - 1);
+	return r;
+}
+
 // The window's text for any file at all: of the 4096 bytes from offset on,
 // going on at the file's start, with the file itself at most once more,
 // the bytes before the first zero.

@@ -157,7 +157,7 @@ TEST_F(Scan, AReadThatFailsCannotBeRead)
 {
 	std::string file = entries(200000);
 	for (std::int64_t at : {std::int64_t{0}, std::int64_t{100000}}) {
-		memfile m{file, at};
+		Memfile m{file, at};
 		Entry entry;
 		Failure failed = scan(memreader(m), static_cast<std::int64_t>(file.size()), layout, entry,
 		                      [](const Entry &, std::int64_t) {}, notext);
