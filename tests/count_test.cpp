@@ -254,11 +254,7 @@ TEST(Counting, TheWindowsComeFromOnePass)
 // what it read. Unchanged, the second reading changes nothing counted.
 TEST(Counting, ARacyStampReadsTwice)
 {
-	std::string one(100, 'q'), other = one;
-	one[7] = 'Q';
-	other[71] = 'Q';
-	one = "#" + one + "\n";
-	other = "#" + other + "\n";
+	const auto [one, other] = capitalmoved();
 	auto length = static_cast<std::int64_t>(one.size());
 	auto ignore = [](const Counted &) {};
 	Memfile m{one};

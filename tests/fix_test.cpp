@@ -290,11 +290,7 @@ TEST_F(Fix, AFileChangedWithoutItsTimes)
 // of their running sums, and a change all the same.
 TEST_F(Fix, ACapitalMovedOnBetweenReadings)
 {
-	std::string one(100, 'q'), other = one;
-	one[7] = 'Q';
-	other[71] = 'Q';
-	one = "#" + one + "\n";
-	other = "#" + other + "\n";
+	const auto [one, other] = capitalmoved();
 	Switching s{{one}, {other}, 2};
 	release(x);
 	x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);

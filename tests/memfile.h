@@ -5,9 +5,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "entry.h"
@@ -55,4 +57,15 @@ inline long switching(void *from, std::int64_t offset, std::span<char> into)
 {
 	auto &s = *static_cast<Switching *>(from);
 	return readmemory(++s.reads < s.n ? &s.one : &s.other, offset, into);
+}
+
+// Two states of a file of one entry, for Switching: of one length, their
+// lines and "#" where they were, only its one capital letter moved on,
+// which no count of the file's layout tells apart.
+inline std::array<std::string, 2> capitalmoved()
+{
+	std::string one(100, 'q'), other = one;
+	one[7] = 'Q';
+	other[71] = 'Q';
+	return {"#" + one + "\n", "#" + other + "\n"};
 }
