@@ -30,15 +30,21 @@ int check(const char *path, bool table, bool quiet, bool withpath)
 		tell(path, failed);
 		return 2;
 	}
+	return checkopened(path, in, {readhandle, &in.handle}, table, quiet, withpath);
+}
+
+int checkopened(const char *path, const Input &in, const reader &data, bool table, bool quiet,
+                bool withpath)
+{
 	std::string_view file = withpath ? path : "";
 	Counts c;
 	Findings f;
-	bool whole = countread({readhandle, &in.handle}, in.length, racy(in), c, [&](const Counted &counted) {
+	bool whole = countread(data, in.length, racy(in), c, [&](const Counted &counted) {
 		if (table)
 			tablerow(file, counted);
 		judgeentry(f, c, counted);
 	});
-	failed = whole ? changes(path, in) : c.failed;
+	Failure failed = whole ? changes(path, in) : c.failed;
 	closefile(in.handle);
 	if (failed.kind != none) {
 		tell(path, failed);

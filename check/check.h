@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "count.h"
+#include "input.h"
 
 // Counts the file of length bytes as count does and, where racy (its
 // stamp cannot vouch for the reading), reads it once more and holds that
@@ -20,3 +21,8 @@ bool countread(const reader &file, std::int64_t length, bool racy, Counts &c,
 // counts, 1 when it has, 2 when it cannot be read or changes meanwhile,
 // with a message on standard error.
 int check(const char *path, bool table, bool quiet, bool withpath);
+
+// Checks the file at path as check does, once it is open as in, reading
+// it through data (in tests, a reader of their own), and closes it.
+int checkopened(const char *path, const Input &in, const reader &data, bool table, bool quiet,
+                bool withpath);

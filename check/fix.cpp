@@ -436,8 +436,13 @@ int fixfile(const char *path, bool frompercent)
 		tell(path, failed);
 		return 2;
 	}
-	Fixed x = fix({readhandle, &in.handle}, in.length, frompercent);
-	failed = x.failed.kind != none ? x.failed : changes(path, in);
+	return fixopened(path, in, {readhandle, &in.handle}, frompercent);
+}
+
+int fixopened(const char *path, const Input &in, const reader &data, bool frompercent)
+{
+	Fixed x = fix(data, in.length, frompercent);
+	Failure failed = x.failed.kind != none ? x.failed : changes(path, in);
 	closefile(in.handle);
 	int worst = 2;
 	if (failed.kind == none) {

@@ -7,6 +7,7 @@
 
 #include "entry.h"
 #include "findings.h"
+#include "input.h"
 #include "kinds.h"
 #include "offset.h"
 #include "system.h"
@@ -48,3 +49,8 @@ void release(Fixed &x);
 // scratch file (of which it names the folder) or standard output cannot
 // be written.
 int fixfile(const char *path, bool frompercent);
+
+// Writes the file at path fixed as fixfile does, once it is open as in
+// and drawseed has drawn, reading it through data (in tests, a reader of
+// their own), and closes it.
+int fixopened(const char *path, const Input &in, const reader &data, bool frompercent);

@@ -13,6 +13,9 @@
 
 #include "input.h"
 #include "kinds.h"
+#include "check.h"
+#include "checkfile.h"
+#include "fix.h"
 #include "flaws.h"
 #include "launch.h"
 #include "offset.h"
@@ -693,34 +696,36 @@ TEST_F(Check, FilesThatReadShortOfTheirLength)
 	GTEST_SKIP() << "no file of /sys that states a length its reading never reaches";
 }
 
-// A file that grows all the while, for the check and for --fix.
+// A file that grows after the check's or --fix's n-th read of it, the
+// first, one in the middle, or the last: the run ends with 2, says how
+// its length changed, and --fix writes nothing.
 TEST_F(Check, FilesThatGrow)
 {
-	for (const char *option : {"--quiet", "--fix"}) {
-		std::string growing = (capture / "growing.DAT").string();
-		spit(growing, collection("growing"));
-		pid_t writer = fork();
-		if (writer == 0) {
-			for (;;) {
-				std::ofstream(growing, std::ios::app) << "#more\n";
+	std::string growing = (capture / "growing.DAT").string(), data = collection("growing");
+	for (bool fixing : {false, true}) {
+		int reads = 0; // of the whole run, which the first pass counts
+		for (int pass = 0; pass < 3; ++pass) {
+			int n = pass == 0 ? 1 : pass == 1 ? std::max(2, reads / 2) : reads;
+			spit(growing, data);
+			Input in;
+			ASSERT_EQ(openinput(growing.c_str(), in).kind, none);
+			Acting a{in.handle, [&] { std::ofstream(growing, std::ios::app) << "#more\n"; }, n};
+			testing::internal::CaptureStdout();
+			testing::internal::CaptureStderr();
+			int status = fixing ? fixopened(growing.c_str(), in, {acting, &a}, false)
+			                    : checkopened(growing.c_str(), in, {acting, &a}, false, true, false);
+			std::string out = testing::internal::GetCapturedStdout();
+			std::string err = testing::internal::GetCapturedStderr();
+			if (reads == 0) {
+				reads = a.reads;
+				ASSERT_GE(reads, 2) << fixing;
 			}
-		}
-		while (fs::file_size(growing) < 100000)
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		// Growth counts only where it falls within the reading of the file;
-		// a writer that a loaded machine holds back meanwhile leaves a file
-		// that did not change while read, and the check is run again.
-		Result r;
-		for (int tries = 0; tries < 20 && r.status != 2; ++tries)
-			r = check({option, growing});
-		kill(writer, SIGKILL);
-		waitpid(writer, nullptr, 0);
-		EXPECT_EQ(r.status, 2) << option;
-		EXPECT_NE(r.err.find("adagifer-check: " + growing + ": changed: it changed while being read"),
-		          std::string::npos)
-			<< r.err;
-		if (std::string_view(option) == "--fix") {
-			EXPECT_EQ(r.out, "") << "a partial output";
+			EXPECT_EQ(status, 2) << fixing << " " << n;
+			EXPECT_EQ(err, "adagifer-check: " + growing + ": changed: it changed while being read: its "
+			               "length changed meanwhile, from " + std::to_string(data.size()) + " to " +
+			               std::to_string(data.size() + 6) + " bytes\n")
+				<< fixing << " " << n;
+			EXPECT_EQ(out, "") << fixing << " " << n;
 		}
 	}
 }

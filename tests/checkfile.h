@@ -4,8 +4,11 @@
 // check opens them.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,23 @@
 #include "entry.h"
 #include "files.h"
 #include "platform.h"
+
+// A reader of the open file that, after its n-th read, does to the file
+// what act does.
+struct Acting {
+	int handle;
+	std::function<void()> act;
+	int n, reads = 0;
+};
+
+inline long acting(void *from, std::int64_t offset, std::span<char> into)
+{
+	auto &a = *static_cast<Acting *>(from);
+	long got = readat(a.handle, offset, into);
+	if (++a.reads == a.n)
+		a.act();
+	return got;
+}
 
 class Datafile : public testing::Test {
 protected:

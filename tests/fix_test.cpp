@@ -298,23 +298,6 @@ TEST_F(Fix, ACapitalMovedOnBetweenReadings)
 	EXPECT_EQ(x.failed.why, "its bytes changed meanwhile");
 }
 
-// A reader of the open file that, after its n-th read, does to the file
-// what act does.
-struct Acting {
-	int handle;
-	std::function<void()> act;
-	int n, reads = 0;
-};
-
-long acting(void *from, std::int64_t offset, std::span<char> into)
-{
-	auto &a = *static_cast<Acting *>(from);
-	long got = readat(a.handle, offset, into);
-	if (++a.reads == a.n)
-		a.act();
-	return got;
-}
-
 // Between the two readings, what changes only the file's status (its
 // mode, owner, links, time of reading) leaves --fix's reading
 // whole; a write, a new length, and another file renamed over its name
