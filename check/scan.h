@@ -382,6 +382,43 @@ inline void openentry(Scanstate &s, Layout &layout, Entry &entry, std::int64_t a
 	s.previous = '#';
 }
 
+// Takes a byte order mark that begins the file's first chunk, bytes,
+// into the first entry, no part of a line: where the scan goes on.
+inline std::size_t takebom(std::string_view bytes, Layout &layout, Entry &entry)
+{
+	if (!bytes.starts_with(bom))
+		return 0;
+	layout.bom = true;
+	entry.bytes = static_cast<std::int64_t>(bom.size());
+	entry.last = bom.back();
+	entry.inked = true;
+	addopening(entry, bom);
+	return bom.size();
+}
+
+// Hands over to take the entry that the "#" at i of bytes, a chunk from
+// offset at on, closes, and the empty entries of the run of "#" it
+// begins, opening the entry of the run's last: where the bytes after the
+// run begin.
+template <typename Take>
+std::size_t takehashes(std::string_view bytes, std::int64_t at, std::size_t i, Scanstate &s,
+                       Layout &layout, Entry &entry, const Take &take)
+{
+	take(entry, s.index);
+	openentry(s, layout, entry, at + static_cast<std::int64_t>(i));
+	// A run of "#" is the worst case, every byte an entry: each "#" of it
+	// closes an empty entry that differs from the one before only in
+	// where its "#" is.
+	for (; i + 1 < bytes.size() && bytes[i + 1] == '#'; ++i) {
+		take(entry, s.index);
+		++s.index;
+		++layout.hashes;
+		entry.hashat = at + static_cast<std::int64_t>(i + 1);
+		entry.midline = false;
+	}
+	return i + 1;
+}
+
 // Scans bytes, a chunk of the file from offset at on, going on from s as
 // scan describes: each entry the chunk closes goes to take, its bytes in
 // runs to text.
@@ -389,15 +426,7 @@ template <typename Take, typename Text>
 void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
                const Take &take, const Text &text)
 {
-	std::size_t i = 0, textat = 0;
-	if (at == 0 && bytes.starts_with(bom)) {
-		layout.bom = true;
-		entry.bytes = static_cast<std::int64_t>(bom.size());
-		entry.last = bom.back();
-		entry.inked = true;
-		addopening(entry, bom);
-		i = bom.size();
-	}
+	std::size_t i = at == 0 ? takebom(bytes, layout, entry) : 0, textat = 0;
 	Marks marks;
 	marks.first = i;
 	marks.before = s.previous;
@@ -420,25 +449,9 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 			}
 		}
 		if (bytes[i] == '#') {
-			// It hands over the entry it closes, and the empty ones of the
-			// run of "#" it begins.
-			std::size_t j = i;
-			if (j > textat)
-				text(bytes.substr(textat, j - textat));
-			take(entry, s.index);
-			openentry(s, layout, entry, at + static_cast<std::int64_t>(j));
-			// A run of "#" is the worst case, every byte an entry: each "#"
-			// of it closes an empty entry that differs from the one before
-			// only in where its "#" is.
-			for (; j + 1 < bytes.size() && bytes[j + 1] == '#'; ++j) {
-				take(entry, s.index);
-				++s.index;
-				++layout.hashes;
-				entry.hashat = at + static_cast<std::int64_t>(j + 1);
-				entry.midline = false;
-			}
-			textat = j + 1;
-			i = j + 1;
+			if (i > textat)
+				text(bytes.substr(textat, i - textat));
+			i = textat = takehashes(bytes, at, i, s, layout, entry, take);
 			continue;
 		}
 		// A line that starts with "%", or the rest of it: up to the next

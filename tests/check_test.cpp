@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 #include <sys/resource.h>
-#include <thread>
 
 #include "input.h"
 #include "kinds.h"
