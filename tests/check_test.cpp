@@ -64,12 +64,15 @@ std::string expectedtable(const std::string &file)
 	for (int s = 0; s < seeds; ++s) {
 		auto offset = static_cast<std::size_t>(
 			drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
-		std::size_t first = windowtext(file, offset).find('#');
+		std::string text = windowtext(file, offset);
+		std::size_t first = text.find('#');
 		if (first == std::string::npos) {
 			++nothing;
 			continue;
 		}
-		std::size_t hash = (offset + first) % n, printed = windowentry(file, offset).size();
+		std::size_t second = text.find('#', first + 1);
+		std::size_t hash = (offset + first) % n,
+			    printed = std::min(second, text.size()) - first - 1;
 		if (printed == 0 && bytes[hash] > 0) {
 			++nothing;
 			continue;
@@ -79,10 +82,12 @@ std::string expectedtable(const std::string &file)
 	}
 	std::string table = "hash\tbytes\tseeds\tcut\tshare\ttext\n";
 	for (std::size_t h : hashes) {
-		std::string ring = (file + file).substr(h + 1, bytes[h]);
+		std::string ring;
+		for (std::size_t i = 0; i < std::min<std::size_t>(bytes[h], 40); ++i)
+			ring += file[(h + 1 + i) % n];
 		table += std::to_string(h) + "\t" + std::to_string(bytes[h]) + "\t" +
 		         std::to_string(hits[h]) + "\t" + std::to_string(cut[h]) + "\t" +
-		         share(hits[h]) + "\t" + printable(ring.substr(0, 40)) + "\n";
+		         share(hits[h]) + "\t" + printable(ring) + "\n";
 	}
 	return table + "(no #)\t0\t" + std::to_string(nothing) + "\t0\t" + share(nothing) + "\t\n";
 }
