@@ -59,7 +59,7 @@ std::string expectedtable(const std::string &file)
 	std::map<std::size_t, std::size_t> bytes;
 	for (std::size_t i = 0; i < hashes.size(); ++i)
 		bytes[hashes[i]] = static_cast<std::size_t>(lengths.bytes[i]);
-	std::map<std::size_t, int> hits, cut;
+	std::map<std::size_t, int> hits, partial;
 	int nothing = 0;
 	for (int s = 0; s < seeds; ++s) {
 		auto offset = static_cast<std::size_t>(
@@ -71,14 +71,14 @@ std::string expectedtable(const std::string &file)
 			continue;
 		}
 		std::size_t second = text.find('#', first + 1);
-		std::size_t hash = (offset + first) % n,
+		std::size_t hashat = (offset + first) % n,
 			    printed = std::min(second, text.size()) - first - 1;
-		if (printed == 0 && bytes[hash] > 0) {
+		if (printed == 0 && bytes[hashat] > 0) {
 			++nothing;
 			continue;
 		}
-		++hits[hash];
-		cut[hash] += printed < bytes[hash];
+		++hits[hashat];
+		partial[hashat] += printed < bytes[hashat];
 	}
 	std::string table = "hash\tbytes\tseeds\tcut\tshare\ttext\n";
 	for (std::size_t h : hashes) {
@@ -86,7 +86,7 @@ std::string expectedtable(const std::string &file)
 		for (std::size_t i = 0; i < std::min<std::size_t>(bytes[h], 40); ++i)
 			ring += file[(h + 1 + i) % n];
 		table += std::to_string(h) + "\t" + std::to_string(bytes[h]) + "\t" +
-		         std::to_string(hits[h]) + "\t" + std::to_string(cut[h]) + "\t" +
+		         std::to_string(hits[h]) + "\t" + std::to_string(partial[h]) + "\t" +
 		         share(hits[h]) + "\t" + printable(ring) + "\n";
 	}
 	return table + "(no #)\t0\t" + std::to_string(nothing) + "\t0\t" + share(nothing) + "\t\n";
