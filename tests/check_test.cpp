@@ -265,19 +265,17 @@ TEST_F(Check, WarnsOfEachFlawByKind)
 // print nothing, and the entry after it comes up far more often.
 TEST_F(Check, ALongEntryIsNamedWithWhatItDoes)
 {
-	std::string shorts;
-	for (int i = 0; i < 40; ++i)
-		shorts += "#short " + std::to_string(i) + "\n";
-	std::string file = shorts + "#" + std::string(5000, 'L') + "\n#after\n" + shorts;
-	std::size_t hash = shorts.size(), after = hash + 5002;
+	const std::string shorts = shortentries();
+	std::string file = longamongshorts();
+	std::size_t hashat = shorts.size(), after = hashat + 5002;
 	auto length = static_cast<std::int64_t>(file.size());
 	int printing = seedsfor(length, [&](auto o) {
 		std::size_t first = windowtext(file, static_cast<std::size_t>(o)).find('#');
-		return first != std::string::npos && first + static_cast<std::size_t>(o) == hash &&
+		return first != std::string::npos && first + static_cast<std::size_t>(o) == hashat &&
 		       !windowentry(file, static_cast<std::size_t>(o)).empty();
 	});
 	int nothing = seedsfor(length, [&](auto o) {
-		return o > static_cast<std::int64_t>(hash) && o <= static_cast<std::int64_t>(after) &&
+		return o > static_cast<std::int64_t>(hashat) && o <= static_cast<std::int64_t>(after) &&
 		       windowentry(file, static_cast<std::size_t>(o)).empty();
 	});
 	ASSERT_GT(printing, 0);

@@ -116,13 +116,11 @@ TEST_F(Judge, OneHashInTheWordsThatAreTrue)
 
 TEST_F(Judge, ALongEntrysNumbers)
 {
-	std::string shorts;
-	for (int i = 0; i < 40; ++i)
-		shorts += "#short " + std::to_string(i) + "\n";
-	std::string file = shorts + "#" + std::string(5000, 'L') + "\n#after\n" + shorts;
+	const std::string shorts = shortentries();
+	std::string file = longamongshorts();
 	EXPECT_EQ(run(file), Kinds{"41 long-entry"});
 	auto x = std::get<Longentry>(only(longentry).numbers);
-	std::size_t hash = shorts.size(), after = hash + 5002;
+	std::size_t hashat = shorts.size(), after = hashat + 5002;
 	int printing = 0, afterseeds = 0;
 	for (int s = 0; s < seeds; ++s) {
 		auto o = static_cast<std::size_t>(
@@ -130,7 +128,7 @@ TEST_F(Judge, ALongEntrysNumbers)
 		// A run whose window ends on the "#" prints nothing, not the entry.
 		std::size_t first = windowtext(file, o).find('#');
 		bool prints = first != std::string::npos && !windowentry(file, o).empty();
-		printing += prints && (o + first) % file.size() == hash;
+		printing += prints && (o + first) % file.size() == hashat;
 		afterseeds += prints && (o + first) % file.size() == after;
 	}
 	EXPECT_EQ(x.bytes, 5001);
@@ -144,9 +142,7 @@ TEST_F(Judge, ALongEntrysNumbers)
 // is: those too far from the last "#" as well as those that reach it.
 TEST_F(Judge, BothEndsGivesTheShareOfTheLastEntry)
 {
-	std::string shorts;
-	for (int i = 0; i < 40; ++i)
-		shorts += "#short " + std::to_string(i) + "\n";
+	const std::string shorts = shortentries();
 	for (std::size_t last : {5u, 10000u}) {
 		std::string file = shorts + "#" + std::string(last, 'x') + "\n#";
 		run(file);
@@ -164,9 +160,7 @@ TEST_F(Judge, BothEndsGivesTheShareOfTheLastEntry)
 TEST_F(Judge, AZeroBytesFigureIsWhatTheBestRunPrints)
 {
 	std::string z(1, '\0');
-	std::string shorts;
-	for (int i = 0; i < 40; ++i)
-		shorts += "#short " + std::to_string(i) + "\n";
+	const std::string shorts = shortentries();
 	struct {
 		const char *name;
 		std::string file;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
 // Small files that show the flaws adagifer-check finds, each with the
 // warnings it must give of them and its exit status: one table, which the
-// tests of its stages and those of the program itself both run.
+// tests of its stages and those of the program itself both run; and the
+// short entries a long one stands among.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,23 @@ struct Flaw {
 inline std::string pair(std::size_t together)
 {
 	return "#c\n#" + std::string(2000, 'a') + "\n#" + std::string(together - 2002, 'b') + "\n#d\n";
+}
+
+// Forty short entries, "#short 0" to "#short 39", a line each.
+inline std::string shortentries()
+{
+	std::string shorts;
+	for (int i = 0; i < 40; ++i)
+		shorts += "#short " + std::to_string(i) + "\n";
+	return shorts;
+}
+
+// An entry of 5000 bytes, on line 41 after the short entries, then the
+// entry after it and the short entries again: its "#" stands at
+// shortentries().size(), the one after it 5002 bytes on.
+inline std::string longamongshorts()
+{
+	return shortentries() + "#" + std::string(5000, 'L') + "\n#after\n" + shortentries();
 }
 
 inline std::vector<Flaw> flaws()
