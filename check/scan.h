@@ -133,15 +133,22 @@ struct Scanstate {
 	Percentline percent;    // the line so far
 };
 
+// Adds run, bytes of the entry, to its length, its last byte and its
+// first bytes, and whether it holds a byte that is none of blanks.
+inline void addbytes(Entry &entry, std::string_view run, std::string_view blanks)
+{
+	entry.bytes += static_cast<std::int64_t>(run.size());
+	entry.last = run.back();
+	entry.inked = entry.inked || run.find_first_not_of(blanks) != std::string_view::npos;
+	if (entry.startlen < startsize)
+		addopening(entry, run);
+}
+
 // Adds run, bytes of the entry that hold no "#" or line end; a zero byte
 // among them is the scan's to note.
 inline void addrun(Scanstate &s, Entry &entry, std::string_view run)
 {
-	entry.bytes += static_cast<std::int64_t>(run.size());
-	entry.last = run.back();
-	entry.inked = entry.inked || run.find_first_not_of(" \t\r") != std::string_view::npos;
-	if (entry.startlen < startsize)
-		addopening(entry, run);
+	addbytes(entry, run, " \t\r");
 	extend(s.percent, run);
 	s.previous = run.back();
 }
@@ -331,11 +338,7 @@ inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bo
 inline void addlines(Scanstate &s, Layout &layout, Entry &entry, std::string_view run,
                      const Lineends &lines)
 {
-	entry.bytes += static_cast<std::int64_t>(run.size());
-	entry.last = run.back();
-	entry.inked = entry.inked || run.find_first_not_of(" \t\r\n") != std::string_view::npos;
-	if (entry.startlen < startsize)
-		addopening(entry, run);
+	addbytes(entry, run, " \t\r\n");
 	s.line += lines.lf;
 	layout.lf += lines.lf;
 	layout.crlf += lines.crlf;

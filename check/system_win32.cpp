@@ -141,17 +141,24 @@ Match matchof(HANDLE file, HANDLE stream)
 	               : apart;
 }
 
+// Opens the file or folder at path only to be asked its identity, shared
+// with every writer: its handle, which CloseHandle closes, or
+// INVALID_HANDLE_VALUE where path names none.
+HANDLE openidentity(const char *path)
+{
+	std::wstring name = widened(path);
+	if (name.empty())
+		return INVALID_HANDLE_VALUE;
+	return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+	                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 } // namespace
 
 Match pathmatch(const char *path, int fd)
 {
-	std::wstring name = widened(path);
-	if (name.empty())
-		return apart;
-	// Opened only to be asked its identity, a folder as well as a file.
-	HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-	                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-	                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	HANDLE h = openidentity(path);
 	if (h == INVALID_HANDLE_VALUE)
 		return apart;
 	Match m = matchof(h, systemhandle(fd));
@@ -211,13 +218,7 @@ Stamp stamp(int handle)
 
 Stamp stampat(const char *path)
 {
-	std::wstring name = widened(path);
-	if (name.empty())
-		return {};
-	// Opened only to be asked its identity, shared with every writer.
-	HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-	                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-	                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	HANDLE h = openidentity(path);
 	if (h == INVALID_HANDLE_VALUE)
 		return {};
 	BY_HANDLE_FILE_INFORMATION info;
