@@ -105,10 +105,10 @@ void putrun(Writer &w, std::string_view run)
 void put(Writer &w, std::string_view bytes)
 {
 	for (;;) {
-		std::size_t inked = bytes.find_first_not_of('\0');
-		if (inked == std::string_view::npos)
+		std::size_t first = bytes.find_first_not_of('\0');
+		if (first == std::string_view::npos)
 			return;
-		bytes.remove_prefix(inked);
+		bytes.remove_prefix(first);
 		std::size_t zero = std::min(bytes.find('\0'), bytes.size());
 		putrun(w, bytes.substr(0, zero));
 		bytes.remove_prefix(zero);
@@ -149,8 +149,8 @@ Failure joinhead(const reader &file, const Layout &layout, const Head &head, Wri
 
 // Writes the entries of a file whose entries "#" separates: the bytes
 // before the first "#" end the last entry, read again once it is written.
-Failure writehashes(const reader &file, std::int64_t length, const Layout &layout, const Head &head,
-               Writer &w, Layout &again, Digest &read, Findings &notes)
+Failure writehashes(const reader &file, std::int64_t length, const Layout &layout,
+                    const Head &head, Writer &w, Layout &again, Digest &read, Findings &notes)
 {
 	bool inhead = true, start = true;
 	Failure failed;
@@ -256,7 +256,7 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 // Writes the entries of a file whose entries lines of a "%" and blanks
 // separate.
 Failure writepercents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
-                 Layout &again, Digest &read, Findings &notes)
+                      Layout &again, Digest &read, Findings &notes)
 {
 	Lines l;
 	std::size_t skip = layout.bom ? bom.size() : 0;

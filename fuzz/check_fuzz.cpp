@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	// cut its entry, and that entry's bytes.
 	std::vector<int> seedsof(size), cutof(size);
 	std::vector<std::int64_t> bytesof(size);
-	const auto [hashes, bytes] = ringof(file);
+	const Ring lengths = ringof(file);
+	const std::vector<std::int64_t> &hashes = lengths.hashes, &bytes = lengths.bytes;
 	for (std::size_t i = 0; i < hashes.size(); ++i)
 		bytesof[static_cast<std::size_t>(hashes[i])] = bytes[i];
 	// Every run prints one entry, or no entry: it finds no "#", or none of

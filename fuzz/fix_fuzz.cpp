@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		if (m.reads > 0) {
 			Failing failing{{file}, 1 + (size > 0 ? data[size / 2] : 0) % m.reads};
 			Fixed y = fix({readfailing, &failing}, length, frompercent, runs, memscratch);
-			if (y.failed != cannotread)
+			if (y.failed.kind != cannotread)
 				abort();
 			release(y);
 		}

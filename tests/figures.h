@@ -68,7 +68,8 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 	for (std::int64_t i = 0, line = 1; i < n; line += byte(i) == '\n', ++i)
 		lineat[static_cast<std::size_t>(i)] = line;
 	auto lineof = [&](std::int64_t offset) { return lineat[static_cast<std::size_t>(offset)]; };
-	const auto [hashes, bytes] = ringof(file);
+	const Ring lengths = ringof(file);
+	const std::vector<std::int64_t> &hashes = lengths.hashes, &bytes = lengths.bytes;
 	auto k = static_cast<std::int64_t>(hashes.size());
 	auto hashat = [&](std::int64_t i) { return hashes[static_cast<std::size_t>((i + k) % k)]; };
 	bool hasbom = file.starts_with("\xef\xbb\xbf");
