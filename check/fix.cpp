@@ -2,8 +2,6 @@
 #include "fix.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "count.h"
@@ -12,6 +10,7 @@
 #include "platform.h"
 #include "report.h"
 #include "scan.h"
+#include "scratch.h"
 #include "system.h"
 
 namespace
@@ -26,14 +25,11 @@ struct Head {
 	Digest read; // of their runs, as the scan hands them to text
 };
 
-// The fixed text as it is written: held here a chunk at a time, the rest
-// in the scratch file. Entries are opened by "#" only once they hold a
-// byte, and closed by a line end; one of blanks alone is taken back whole.
+// The fixed text as it is written, into out. Entries are opened by "#"
+// only once they hold a byte, and closed by a line end; one of blanks
+// alone is taken back whole.
 struct Writer {
-	int handle = -1;
-	std::string held;
-	std::int64_t flushed = 0; // the bytes in the scratch file before held
-	Failure failed;           // the first write, seek or truncation refused
+	Scratch out;
 	std::string_view eol = "\n";
 	bool inentry = false;   // an entry has been begun
 	bool inked = false;     // and holds a byte that is no blank
@@ -41,61 +37,18 @@ struct Writer {
 	char last = '\0';       // its last byte
 };
 
-// Where the next byte written goes.
-std::int64_t position(const Writer &w)
-{
-	return w.flushed + static_cast<std::int64_t>(w.held.size());
-}
-
-// What the system said of the scratch file that it could not make or
-// write, told under its folder.
-Failure scratchfailure()
-{
-	return {scratchfailed, std::strerror(errno), scratchfolder()};
-}
-
-// Writes what is held to the scratch file.
-void flush(Writer &w)
-{
-	if (w.failed.kind == none && !writescratch(w.handle, w.held))
-		w.failed = scratchfailure();
-	w.flushed += static_cast<std::int64_t>(w.held.size());
-	w.held.clear();
-}
-
-// Writes text, holding it until a chunk is full.
-void emit(Writer &w, std::string_view text)
-{
-	w.held += text;
-	if (w.held.size() >= chunksize)
-		flush(w);
-}
-
-// Takes back everything written from position at on.
-void takeback(Writer &w, std::int64_t at)
-{
-	if (at >= w.flushed) {
-		w.held.resize(static_cast<std::size_t>(at - w.flushed));
-		return;
-	}
-	w.held.clear();
-	if (w.failed.kind == none && !seekscratch(w.handle, at))
-		w.failed = scratchfailure();
-	w.flushed = at;
-}
-
 // Writes run, bytes of the entry that hold no zero byte.
 void putrun(Writer &w, std::string_view run)
 {
 	if (run.empty())
 		return;
 	if (!w.inentry) {
-		w.begun = position(w);
-		emit(w, "#");
+		w.begun = position(w.out);
+		emit(w.out, "#");
 		w.inentry = true;
 		w.inked = false;
 	}
-	emit(w, run);
+	emit(w.out, run);
 	w.inked = w.inked || run.find_first_not_of(blanks) != std::string_view::npos;
 	w.last = run.back();
 }
@@ -120,11 +73,11 @@ void put(Writer &w, std::string_view bytes)
 void endentry(Writer &w)
 {
 	if (w.inentry && !w.inked)
-		takeback(w, w.begun);
+		takeback(w.out, w.begun);
 	else if (w.inentry && w.last == '\r' && w.eol == "\r\n")
-		emit(w, "\n");
+		emit(w.out, "\n");
 	else if (w.inentry && w.last != '\n')
-		emit(w, w.eol);
+		emit(w.out, w.eol);
 	w.inentry = false;
 }
 
@@ -207,20 +160,20 @@ struct Lines {
 void endlines(Writer &w, Lines &l, Findings &notes)
 {
 	if (l.hashline > 0) {
-		takeback(w, l.entrystart);
+		takeback(w.out, l.entrystart);
 		w.inentry = false;
 		add(notes, hashinentry, l.hashline);
 	} else {
 		endentry(w);
 	}
 	l.hashline = 0;
-	l.entrystart = position(w);
+	l.entrystart = position(w.out);
 }
 
 // Takes back the line just ended, a separator, and ends the entry before it.
 void separator(Writer &w, Lines &l, Findings &notes)
 {
-	takeback(w, l.linestart);
+	takeback(w.out, l.linestart);
 	w.inentry = l.openatline;
 	w.inked = l.inkedatline;
 	w.last = '\n';
@@ -246,7 +199,7 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 			put(w, "\n");
 		++l.lineno;
 		l.candidate = {};
-		l.linestart = position(w);
+		l.linestart = position(w.out);
 		l.openatline = w.inentry;
 		l.inkedatline = w.inked;
 		bytes.remove_prefix(end + 1);
@@ -306,14 +259,6 @@ Failure readfirst(const reader &file, std::int64_t length, Layout &layout, Head 
 	return scan({mixedread, &mixing}, length, layout, entry, take, text);
 }
 
-// Makes the scratch file by scratch for w: what the system said where it
-// cannot.
-Failure openscratch(int (*scratch)(), Writer &w)
-{
-	w.handle = scratch();
-	return w.handle < 0 ? scratchfailure() : Failure();
-}
-
 // Writes the fixed text of the file, whose layout and head the first
 // reading found, through w, reading the file once more, into again and
 // read: what stopped the reading, if anything.
@@ -334,18 +279,6 @@ Failure against(const Layout &again, const Digest &read, const Layout &layout, c
 	if (again != layout || sum(read) != sum(first))
 		return {changed, bytesmoved};
 	return {};
-}
-
-// Writes what w holds and cuts the scratch file to the fixed text, whose
-// length goes into length: the first write, seek or cut that failed, if
-// any.
-Failure endscratch(Writer &w, std::int64_t &length)
-{
-	flush(w);
-	length = position(w);
-	if (w.failed.kind == none && !truncatescratch(w.handle, length))
-		w.failed = scratchfailure();
-	return w.failed;
 }
 
 // Checks the fixed text as the check would, for the seeds 0 to runs - 1,
@@ -396,14 +329,14 @@ Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, i
 	Writer w;
 	Layout again;
 	Digest read;
-	x.failed = openscratch(scratch, w);
-	x.handle = w.handle;
+	x.failed = openscratch(scratch, w.out);
+	x.handle = w.out.handle;
 	if (x.failed.kind == none)
 		x.failed = writefixed(file, length, frompercent, layout, head, w, again, read, x.notes);
 	if (x.failed.kind == none)
 		x.failed = against(again, read, layout, first);
 	if (x.failed.kind == none)
-		x.failed = endscratch(w, x.length);
+		x.failed = endscratch(w.out, x.length);
 	if (x.failed.kind != none)
 		return x;
 	if (x.length == 0)
