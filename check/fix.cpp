@@ -321,6 +321,7 @@ bool written(const reader &file, std::int64_t length, bool frompercent, const La
 void judgewritten(Fixed &x, int runs)
 {
 	Counts c;
+	c.digests = false;
 	if (!count({readhandle, &x.handle}, x.length, c,
 	           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs)) {
 		fail(x, c.failed.kind, "the scratch file: " + c.failed.why);
