@@ -11,6 +11,8 @@
 bool countread(const reader &file, std::int64_t length, bool racy, Counts &c,
                const std::function<void(const Counted &)> &each, int runs)
 {
+	// Only a second reading needs the digest of the first.
+	c.digests = racy;
 	if (!count(file, length, c, each, runs))
 		return false;
 	if (!racy)

@@ -200,7 +200,8 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 		}
 	};
 	Mixing mixing{file, &c.read};
-	c.failed = scan({mixedread, &mixing}, length, c.layout, counted.e, take, notext);
+	c.failed = scan(c.digests ? reader{mixedread, &mixing} : file, length, c.layout, counted.e, take,
+	                notext);
 	if (c.failed.kind != none)
 		return false;
 	if (c.layout.hashes > 0) {

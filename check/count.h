@@ -60,6 +60,7 @@ struct Counts {
 	std::size_t next = 0;                  // where in byhash the pass is
 	std::int64_t upcoming = -1;            // and the "#" of the run there
 	Digest read;                           // of the bytes the entries' pass read
+	bool digests = true;                   // whether the pass keeps read
 };
 
 // Counts the file of length bytes into c for the seeds 0 to runs - 1,

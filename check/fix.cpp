@@ -286,6 +286,7 @@ Failure against(const Layout &again, const Digest &read, const Layout &layout, c
 void judgewritten(Fixed &x, int runs)
 {
 	Counts c;
+	c.digests = false;
 	if (!count({readhandle, &x.handle}, x.length, c,
 	           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs)) {
 		x.failed = {c.failed.kind, "the scratch file: " + c.failed.why};

@@ -270,10 +270,18 @@ struct Lineends {
 	std::int64_t lf = 0, crlf = 0;
 };
 
+// The high bit of each byte of word that equals c, and no other bit: no
+// sum carries from one byte into the next.
+constexpr std::uint64_t equalbytes(std::uint64_t word, unsigned char c)
+{
+	constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7f;
+	std::uint64_t x = word ^ (0x0101010101010101 * c);
+	return ~(((x & lows) + lows) | x) & ~lows;
+}
+
 // How many of the bytes from i on, in whole blocks of 64, hold no "#",
 // "%", CR, or with zeros zero byte: their line ends are added to lf,
-// counted in vector registers. None where the processor's vectors cannot
-// sum them: each block is then looked at by its marks.
+// counted in vector registers on x86-64, elsewhere eight bytes to a word.
 inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, std::int64_t &lf)
 {
 #if defined(__SSE2__)
@@ -296,8 +304,33 @@ inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, 
 	}
 	return k - i;
 #else
-	(void)bytes, (void)i, (void)zeros, (void)lf;
-	return 0;
+	constexpr std::size_t span = 64;
+	const auto zero = static_cast<unsigned char>(zeros ? '\0' : '#');
+	std::size_t k = i;
+	for (; k + span <= bytes.size(); k += span) {
+		std::array<std::uint64_t, span / 8> words;
+		std::memcpy(words.data(), bytes.data() + k, span);
+		std::uint64_t any = 0, stops = 0, ends = 0;
+		for (std::uint64_t word : words)
+			any |= word;
+		// A block of zero bytes, as a sparse file's holes are: a stop only
+		// with zeros.
+		if (any == 0) {
+			if (zeros)
+				break;
+			continue;
+		}
+		for (std::uint64_t word : words) {
+			stops |= equalbytes(word, '#') | equalbytes(word, '%') | equalbytes(word, '\r') |
+			         equalbytes(word, zero);
+			// Each byte of ends counts the line ends at its place: 8 at most.
+			ends += equalbytes(word, '\n') >> 7;
+		}
+		if (stops != 0)
+			break;
+		lf += static_cast<std::int64_t>(ends * 0x0101010101010101 >> 56);
+	}
+	return k - i;
 #endif
 }
 

@@ -3,7 +3,8 @@
 // from memory: every entry's runs and cut runs must be those of a walk of
 // the ring, every finding, its line and every number it carries those the
 // rules of its kind give (figures.h), and a read that fails must stop the
-// count. The seeds counted are the first 128, so
+// count. The report goes nowhere, its table a row for one entry in four.
+// The seeds counted are the first 128, so
 // that small files reach entries no run lands in; ADAGIFER_FUZZ_SEEDS
 // sets another number (65536, all of them, to replay a corpus as the
 // program's users see it).
@@ -105,9 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		            e.wrap != (handed + 1 == hashes.size()) || e.e.bytes != bytesof[at] ||
 		            e.runs != seedsof[at] || e.partial != cutof[at])
 			        abort();
+		        // A row for one entry in four, the first of them picked by
+		        // the input's length: every entry's row across inputs.
+		        if (handed % 4 == size % 4)
+			        tablerow("data", e);
 		        ++handed;
 		        printing += e.runs;
-		        tablerow("data", e);
 		        judgeentry(f, c, e);
 	        },
 	        runs);

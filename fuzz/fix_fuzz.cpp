@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check --fix on any data file, served from memory, its scratch
 // file in memory too, held to its promise: whenever it would end with 0,
-// the check passes what it wrote, and what it wrote holds the file's
+// the rules give what it wrote no warning, and what it wrote holds the file's
 // entries in order (between "#", or with --from-percent between lines of a
 // "%" and blanks), less only a byte order mark, zero bytes and entries
 // that are empty, blanks alone or, from "%" lines, hold a "#", with only
 // line ends added; the warnings it gives of what it wrote, their lines
 // and numbers, are those the rules give (figures.h), and so are a refused
-// file's count of "%" lines and the lines of the "#" inside lines it keeps. A read made to fail, any of them, stops it
-// with cannot-read. The check's seeds are the first 128, so
+// file's count of "%" lines and the lines of the "#" inside lines it
+// keeps. A read made to fail, any of them, stops it with cannot-read. An
+// input is fixed as a file of "#" where its length is even, with
+// --from-percent where it is odd (each seed of the corpus comes twice,
+// once with a line end added). The check's seeds are the first 128, so
 // that small files reach what large ones reach; ADAGIFER_FUZZ_SEEDS sets
 // another number.
 #include <algorithm>
@@ -21,7 +24,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "count.h"
 #include "figures.h"
 #include "fix.h"
 #include "memfile.h"
@@ -140,7 +142,7 @@ bool sameentry(const std::string &in, const std::string &out)
 
 // The entries of the fixed text, which begins with "#" and holds a "#"
 // only at the start of each.
-std::vector<std::string> written(const std::string &out)
+std::vector<std::string> fixedentries(const std::string &out)
 {
 	if (!out.empty() && out[0] != '#')
 		abort();
@@ -151,19 +153,6 @@ std::vector<std::string> written(const std::string &out)
 		at = next;
 	}
 	return all;
-}
-
-// The status the check ends with on the fixed text, counted again.
-int checked(const std::string &out)
-{
-	Memfile m{out};
-	Counts c;
-	Findings f;
-	if (!count(memreader(m), static_cast<std::int64_t>(out.size()), c,
-	           [&](const Counted &e) { judgeentry(f, c, e); }, runs))
-		abort();
-	judgefile(f, c);
-	return status(f);
 }
 
 } // namespace
@@ -178,78 +167,84 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
 	std::string_view file(reinterpret_cast<const char *>(data), size);
 	auto length = static_cast<std::int64_t>(size);
-	for (bool frompercent : {false, true}) {
-		Memfile m{file};
-		Fixed x = fix(memreader(m), length, frompercent, runs, memscratch);
-		if (x.failed.kind != none)
-			abort();
-		int ends = std::max(status(x.notes), status(x.written));
-		std::string out(static_cast<std::size_t>(x.length), '\0');
-		if (x.length > 0 && readat(x.handle, 0, out) != x.length)
-			abort();
-		release(x);
-		// The warnings it gives of what it wrote, each with its line and
-		// numbers, are those the rules give for the fixed text.
-		if (!out.empty()) {
-			auto expected = figures(out, runs, ringruns(out));
-			for (std::size_t k = 0; k < kindcount; ++k)
-				if (messages[k].level == note)
-					expected[k].clear();
-			if (!samefigures(x.written, expected))
-				abort();
+	// A file of "#" where the input's length is even, of "%" lines
+	// (--from-percent) where it is odd: one layout an input, both across
+	// inputs.
+	bool frompercent = size % 2 == 1;
+	Memfile m{file};
+	Fixed x = fix(memreader(m), length, frompercent, runs, memscratch);
+	if (x.failed.kind != none)
+		abort();
+	int ends = std::max(status(x.notes), status(x.written));
+	std::string out(static_cast<std::size_t>(x.length), '\0');
+	if (x.length > 0 && readat(x.handle, 0, out) != x.length)
+		abort();
+	release(x);
+	// The warnings it gives of what it wrote, each with its line and
+	// numbers, are those the rules give for the fixed text; warned
+	// when they give it any, which the check would end with 1 for.
+	bool warned = false;
+	if (!out.empty()) {
+		auto expected = figures(out, runs, ringruns(out));
+		for (std::size_t k = 0; k < kindcount; ++k) {
+			if (messages[k].level == note)
+				expected[k].clear();
+			warned = warned || !expected[k].empty();
 		}
-		// One of its reads, chosen by the file, made to fail: the first
-		// pass, the second or the start read again for the last entry.
-		if (m.reads > 0) {
-			Failing failing{{file}, 1 + (size > 0 ? data[size / 2] : 0) % m.reads};
-			Fixed y = fix({readfailing, &failing}, length, frompercent, runs, memscratch);
-			if (y.failed.kind != cannotread)
-				abort();
-			release(y);
-		}
-		std::int64_t percents = 0;
-		std::vector<std::string> in =
-		        frompercent ? percententries(file, percents) : hashentries(file);
-		if (!frompercent) {
-			percententries(file, percents);
-			// Refused, as a file of "%" lines, without --from-percent.
-			bool refused = percents > 0 && std::count(file.begin(), file.end(), '#') <= 1;
-			if (refused != (x.notes.total[percentfile] > 0) ||
-			    (refused && figure(x.notes.listed[percentfile][0]).numbers !=
-			                        std::vector<std::int64_t>{percents, true}))
-				abort();
-			if (refused) {
-				if (!out.empty() || ends != 1)
-					abort();
-				continue;
-			}
-			// Each "#" inside a line it keeps is said where the check
-			// would name it.
-			bool inside = false;
-			for (std::size_t at = file.find('#', 1); at != std::string_view::npos && !inside;
-			     at = file.find('#', at + 1))
-				inside = file[at - 1] != '\n' && file[at - 1] != '#';
-			std::vector<Figure> slips;
-			if (inside)
-				slips = figures(file, 1, ringruns(file))[midline];
-			for (Figure &slip : slips)
-				slip.numbers = {true};
-			if (x.notes.total[midline] != static_cast<std::int64_t>(slips.size()))
-				abort();
-			for (std::size_t i = 0; i < x.notes.listed[midline].size(); ++i)
-				if (figure(x.notes.listed[midline][i]) != slips[i])
-					abort();
-		}
-		// Nothing written ends with 1; what is written ends with 0 only
-		// where the check passes it.
-		if ((out.empty() && ends != 1) || (!out.empty() && ends == 0 && checked(out) != 0))
+		if (!samefigures(x.written, expected))
 			abort();
-		std::vector<std::string> got = written(out);
-		if (got.size() != in.size())
+	}
+	// One of its reads, chosen by the file, made to fail: the first
+	// pass, the second or the start read again for the last entry.
+	if (m.reads > 0) {
+		Failing failing{{file}, 1 + (size > 0 ? data[size / 2] : 0) % m.reads};
+		Fixed y = fix({readfailing, &failing}, length, frompercent, runs, memscratch);
+		if (y.failed.kind != cannotread)
 			abort();
-		for (std::size_t i = 0; i < in.size(); ++i)
-			if (!sameentry(in[i], got[i]))
+		release(y);
+	}
+	std::int64_t percents = 0;
+	std::vector<std::string> in =
+	        frompercent ? percententries(file, percents) : hashentries(file);
+	if (!frompercent) {
+		percententries(file, percents);
+		// Refused, as a file of "%" lines, without --from-percent.
+		bool refused = percents > 0 && std::count(file.begin(), file.end(), '#') <= 1;
+		if (refused != (x.notes.total[percentfile] > 0) ||
+		    (refused && figure(x.notes.listed[percentfile][0]).numbers !=
+		                        std::vector<std::int64_t>{percents, true}))
+			abort();
+		if (refused) {
+			if (!out.empty() || ends != 1)
+				abort();
+			return 0;
+		}
+		// Each "#" inside a line it keeps is said where the check
+		// would name it.
+		bool inside = false;
+		for (std::size_t at = file.find('#', 1); at != std::string_view::npos && !inside;
+		     at = file.find('#', at + 1))
+			inside = file[at - 1] != '\n' && file[at - 1] != '#';
+		std::vector<Figure> slips;
+		if (inside)
+			slips = figures(file, 1, ringruns(file))[midline];
+		for (Figure &slip : slips)
+			slip.numbers = {true};
+		if (x.notes.total[midline] != static_cast<std::int64_t>(slips.size()))
+			abort();
+		for (std::size_t i = 0; i < x.notes.listed[midline].size(); ++i)
+			if (figure(x.notes.listed[midline][i]) != slips[i])
 				abort();
 	}
+	// Nothing written ends with 1; what is written ends with 0 only
+	// where the check would pass it.
+	if ((out.empty() && ends != 1) || (!out.empty() && ends == 0 && warned))
+		abort();
+	std::vector<std::string> got = fixedentries(out);
+	if (got.size() != in.size())
+		abort();
+	for (std::size_t i = 0; i < in.size(); ++i)
+		if (!sameentry(in[i], got[i]))
+			abort();
 	return 0;
 }

@@ -101,16 +101,17 @@ inline std::vector<Ringrun> ringruns(std::string_view file)
 	// The first two "#" and the first zero byte at or after i.
 	std::size_t first = m, second = m, zero = m;
 	for (std::size_t i = m; i-- > 0;) {
-		char b = file[i % n];
+		char b = file[i < n ? i : i - n];
 		if (b == '#') {
 			second = first;
 			first = i;
 		}
 		if (b == '\0')
 			zero = i;
-		std::size_t end = std::min({i + 4096, m, zero});
+		std::size_t end = std::min(std::min(i + 4096, m), zero);
 		if (i < n && first < end)
-			runs[i] = {static_cast<std::int64_t>(first % n), std::min(second, end) - first - 1};
+			runs[i] = {static_cast<std::int64_t>(first < n ? first : first - n),
+			           std::min(second, end) - first - 1};
 	}
 	return runs;
 }

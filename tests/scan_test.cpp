@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 // The scan of adagifer-check: each entry with its index, place and bytes,
 // handed over in order, and what it counts of the file as a whole.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@ struct Seen {
 	std::int64_t index, hashat, line, bytes;
 	bool midline, toend;
 	std::int64_t hashesthen; // layout.hashes when take was called
+	std::int64_t zero, zeroline;
 };
 
 class Scan : public Datafile {
@@ -36,7 +38,7 @@ protected:
 		               h, static_cast<std::int64_t>(bytes.size()), layout, entry,
 		               [&](const Entry &e, std::int64_t index) {
 			               seen.push_back({index, e.hashat, e.line, e.bytes, e.midline, e.toend,
-			                               layout.hashes});
+			                               layout.hashes, e.zero, e.zeroline});
 		               },
 		               [&](std::string_view t) { text += t; })
 		               .kind == none;
@@ -150,6 +152,60 @@ TEST_F(Scan, ARunOfHashAcrossTheChunksIsNoSlip)
 	EXPECT_EQ(seen[1].hashat, static_cast<std::int64_t>(chunksize - 1));
 	EXPECT_EQ(seen[2].hashat, static_cast<std::int64_t>(chunksize));
 	EXPECT_FALSE(seen[2].midline);
+}
+
+// The line of offset at: 1 and the line ends before it.
+std::int64_t lineat(std::string_view file, std::size_t at)
+{
+	return 1 + std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+}
+
+// Whatever byte of a block of 64 a "#", a CR LF, a zero byte or a line of
+// "%" falls on, and after blocks of line ends or of zero bytes alone, the
+// scan counts what a byte-by-byte count of the file counts.
+TEST_F(Scan, AStopAtEveryPlaceOfABlock)
+{
+	std::string lines, zeros(300, '\0');
+	for (int i = 0; i < 300; ++i)
+		lines += i % 7 == 6 ? '\n' : 'a';
+	struct {
+		const char *name;
+		std::string body;
+		std::string stop;
+	} cases[] = {
+		{"hash", lines, "#"}, {"crlf", lines, "\r\n"},
+		{"zero", lines, std::string(1, '\0')}, {"percent", lines, "\n%\n"},
+		{"hash after zeros", zeros, "#"}, {"line end after zeros", zeros, "\n#"},
+	};
+	for (const auto &c : cases)
+		for (std::size_t at = 1; at < 200; ++at) {
+			std::string file = "#" + c.body;
+			file.replace(at, c.stop.size(), c.stop);
+			ASSERT_TRUE(run(file));
+			std::string where = std::string(c.name) + " at " + std::to_string(at);
+			std::vector<std::size_t> hashes;
+			for (std::size_t i = 0; i < file.size(); ++i)
+				if (file[i] == '#')
+					hashes.push_back(i);
+			EXPECT_EQ(layout.hashes, static_cast<std::int64_t>(hashes.size())) << where;
+			EXPECT_EQ(layout.lf, std::count(file.begin(), file.end(), '\n')) << where;
+			EXPECT_EQ(layout.crlf, file.find("\r\n") == std::string::npos ? 0 : 1) << where;
+			EXPECT_EQ(layout.percents, file.find("\n%\n") == std::string::npos ? 0 : 1) << where;
+			ASSERT_EQ(seen.size(), hashes.size() + 1) << where;
+			for (std::size_t n = 0; n < hashes.size(); ++n) {
+				std::size_t first = hashes[n];
+				std::size_t end = n + 1 < hashes.size() ? hashes[n + 1] : file.size();
+				std::size_t zero = file.find('\0', first);
+				const Seen &e = seen[n + 1];
+				EXPECT_EQ(e.hashat, static_cast<std::int64_t>(first)) << where;
+				EXPECT_EQ(e.line, lineat(file, first)) << where;
+				EXPECT_EQ(e.bytes, static_cast<std::int64_t>(end - first - 1)) << where;
+				EXPECT_EQ(e.zero, zero < end ? static_cast<std::int64_t>(zero) : -1) << where;
+				if (zero < end) {
+					EXPECT_EQ(e.zeroline, lineat(file, zero)) << where;
+				}
+			}
+		}
 }
 
 // A read that fails is told from a file that ends early where it happens.
