@@ -567,6 +567,9 @@ TEST_F(Check, FilesPastTheLastOffset)
 	ASSERT_EQ(ftruncate(fd, length), 0);
 	std::string head = entries(20000);
 	ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+	// An hour old, so that the check reads its gibibyte once.
+	const timespec aged[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+	ASSERT_EQ(futimens(fd, aged), 0);
 	close(fd);
 	Result r = check({"--quiet", path});
 	EXPECT_EQ(kinds(r.out, path).front(), "- past-reach") << r.out;
