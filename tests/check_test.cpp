@@ -62,15 +62,12 @@ std::string expectedtable(const std::string &file)
 	for (int s = 0; s < seeds; ++s) {
 		auto offset = static_cast<std::size_t>(
 			drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
-		std::string text = windowtext(file, offset);
-		std::size_t first = text.find('#');
+		auto [first, entry] = windowrun(file, offset);
 		if (first == std::string::npos) {
 			++nothing;
 			continue;
 		}
-		std::size_t second = text.find('#', first + 1);
-		std::size_t hash = (offset + first) % n,
-			    printed = std::min(second, text.size()) - first - 1;
+		std::size_t hash = (offset + first) % n, printed = entry.size();
 		if (printed == 0 && bytes[hash] > 0) {
 			++nothing;
 			continue;
