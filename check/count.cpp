@@ -85,6 +85,14 @@ bool runseeds(const reader &file, Counts &c, int runs)
 	window buffer;
 	for (std::size_t i = 0; i < c.byoffset.size(); ++i) {
 		Seedrun &r = c.byoffset[i];
+		// A run from the offset of the one before prints what it printed:
+		// in a file shorter than the seeds, most do.
+		if (i > 0 && r.offset == c.byoffset[i - 1].offset) {
+			r = c.byoffset[i - 1];
+			c.nothing += r.printed == 0 ? 1 : 0;
+			c.nohash += r.hashat < 0 ? 1 : 0;
+			continue;
+		}
 		auto last = std::min(r.offset + static_cast<std::int64_t>(windowsize), c.length);
 		if (c.failed.kind == none &&
 		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.bytes.size()))

@@ -64,15 +64,12 @@ std::string expectedtable(const std::string &file)
 	for (int s = 0; s < seeds; ++s) {
 		auto offset = static_cast<std::size_t>(
 			drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
-		std::string text = windowtext(file, offset);
-		std::size_t first = text.find('#');
+		auto [first, entry] = windowrun(file, offset);
 		if (first == std::string::npos) {
 			++nothing;
 			continue;
 		}
-		std::size_t second = text.find('#', first + 1);
-		std::size_t hashat = (offset + first) % n,
-			    printed = std::min(second, text.size()) - first - 1;
+		std::size_t hashat = (offset + first) % n, printed = entry.size();
 		if (printed == 0 && bytes[hashat] > 0) {
 			++nothing;
 			continue;
@@ -540,6 +537,9 @@ TEST_F(Check, FilesPastTheLastOffset)
 	ASSERT_EQ(ftruncate(fd, length), 0);
 	std::string head = entries(20000);
 	ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+	// An hour old, so that the check reads its gibibyte once.
+	const timespec aged[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+	ASSERT_EQ(futimens(fd, aged), 0);
 	close(fd);
 	Result r = check({"--quiet", path});
 	EXPECT_EQ(kindlines(r.out, path).front(), "- past-reach") << r.out;

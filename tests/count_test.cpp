@@ -38,9 +38,8 @@ Expected expected(const std::string &file, int runs)
 	for (int s = 0; s < runs; ++s) {
 		auto offset = static_cast<std::size_t>(
 		        drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
-		std::string entry = windowentry(file, offset);
+		auto [first, entry] = windowrun(file, offset);
 		x.nothing += entry.empty() ? 1 : 0;
-		std::size_t first = windowtext(file, offset).find('#');
 		if (first == std::string::npos) {
 			++x.nohash;
 			continue;

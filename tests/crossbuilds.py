@@ -88,6 +88,8 @@ def sparse(path):
             f.write(b"#past %d\n" % i)
         f.seek(length - 5)
         f.write(b"#tail")
+    # An hour old, so that adagifer-check reads it once.
+    os.utime(path, (time.time() - 3600, time.time() - 3600))
     return length
 
 

@@ -73,16 +73,27 @@ inline std::string windowtext(std::string_view file, std::size_t offset)
 	return bytes.substr(0, bytes.find('\0'));
 }
 
-// What a run prints from any file: the text between the window text's
-// first two "#", or all after the first when there is one, or nothing.
-inline std::string windowentry(std::string_view file, std::size_t offset)
+// Where in its window text a run from offset finds its first "#" (npos
+// where it finds none), and what it prints: the text between that "#"
+// and the next, or all after it, or nothing.
+struct Windowrun {
+	std::size_t first;
+	std::string printed;
+};
+inline Windowrun windowrun(std::string_view file, std::size_t offset)
 {
 	std::string text = windowtext(file, offset);
 	std::size_t first = text.find('#');
 	if (first == std::string::npos)
-		return "";
+		return {first, ""};
 	std::size_t second = text.find('#', first + 1);
-	return text.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+	return {first, text.substr(first + 1, second == std::string::npos ? second : second - first - 1)};
+}
+
+// What a run prints from any file.
+inline std::string windowentry(std::string_view file, std::size_t offset)
+{
+	return windowrun(file, offset).printed;
 }
 
 // What a run from an offset does, for any file.
