@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "entry.h"
 #include "kinds.h"
@@ -195,6 +198,34 @@ std::uint64_t bitsof(const Hit &hit)
 #endif
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Whether the look-ahead compares 32 bytes at a time, with AVX2: where the
+// processor has it. Set once, before main; a test turns it off to run the
+// 16-byte path.
+inline bool avx2 = [] {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The marks of the 64 bytes from at, zero standing for the zero byte.
+__attribute__((target("avx2"))) inline void widemarks(Marks &m, const char *at, char zero)
+{
+	const __m256i hash = _mm256_set1_epi8('#'), percent = _mm256_set1_epi8('%'),
+	              cr = _mm256_set1_epi8('\r'), nul = _mm256_set1_epi8(zero),
+	              lf = _mm256_set1_epi8('\n');
+	for (std::size_t b = 0; b < 64; b += 32) {
+		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + b));
+		__m256i stops = _mm256_or_si256(
+		        _mm256_or_si256(_mm256_cmpeq_epi8(v, hash), _mm256_cmpeq_epi8(v, percent)),
+		        _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, nul)));
+		m.stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stops))} << b;
+		m.lfs |= std::uint64_t{static_cast<std::uint32_t>(
+		                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))}
+		         << b;
+	}
+}
+#endif
+
 // Looks ahead from base, at most 64 bytes, for zero bytes too with zeros.
 inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool zeros)
 {
@@ -212,6 +243,14 @@ inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool z
 			m.lfs |= std::uint64_t{c == '\n'} << (k - base);
 		}
 	} else {
+#if defined(__SSE2__) && defined(__x86_64__)
+		if (avx2) {
+			widemarks(m, bytes.data() + base, zero);
+			if (base == m.from && m.before == '\r')
+				m.stops |= m.lfs & 1;
+			return;
+		}
+#endif
 		for (std::size_t b = 0; b < span; b += width) {
 			Block v;
 			std::memcpy(&v, bytes.data() + base + b, width);
@@ -280,12 +319,53 @@ constexpr std::uint64_t equalbytes(std::uint64_t word, unsigned char c)
 	return ~(((x & lows) + lows) | x) & ~lows;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// unstopped, 32 bytes at a time, zero standing for the zero byte.
+__attribute__((target("avx2"))) inline std::size_t wideunstopped(std::string_view bytes,
+                                                                 std::size_t i, char zero,
+                                                                 std::int64_t &lf)
+{
+	const __m256i hash = _mm256_set1_epi8('#'), percent = _mm256_set1_epi8('%'),
+	              cr = _mm256_set1_epi8('\r'), nul = _mm256_set1_epi8(zero),
+	              newline = _mm256_set1_epi8('\n');
+	// The blocks' line ends, in four sums of 64 bits.
+	__m256i sums = _mm256_setzero_si256();
+	std::size_t k = i;
+	for (; k + 64 <= bytes.size(); k += 64) {
+		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k));
+		__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k + 32));
+		__m256i stops = _mm256_or_si256(
+		        _mm256_or_si256(
+		                _mm256_or_si256(_mm256_cmpeq_epi8(v, hash), _mm256_cmpeq_epi8(v, percent)),
+		                _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, nul))),
+		        _mm256_or_si256(
+		                _mm256_or_si256(_mm256_cmpeq_epi8(w, hash), _mm256_cmpeq_epi8(w, percent)),
+		                _mm256_or_si256(_mm256_cmpeq_epi8(w, cr), _mm256_cmpeq_epi8(w, nul))));
+		if (!_mm256_testz_si256(stops, stops))
+			break;
+		// Each line end's comparison is all ones: -1, so each byte holds
+		// 0, 1 or 2.
+		__m256i ends = _mm256_sub_epi8(_mm256_setzero_si256(),
+		                               _mm256_add_epi8(_mm256_cmpeq_epi8(v, newline),
+		                                               _mm256_cmpeq_epi8(w, newline)));
+		sums = _mm256_add_epi64(sums, _mm256_sad_epu8(ends, _mm256_setzero_si256()));
+	}
+	__m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+	lf += _mm_cvtsi128_si64(half) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half));
+	return k - i;
+}
+#endif
+
 // How many of the bytes from i on, in whole blocks of 64, hold no "#",
 // "%", CR, or with zeros zero byte: their line ends are added to lf,
 // counted in vector registers on x86-64, elsewhere eight bytes to a word.
 inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, std::int64_t &lf)
 {
 #if defined(__SSE2__)
+#if defined(__x86_64__)
+	if (avx2)
+		return wideunstopped(bytes, i, zeros ? '\0' : '#', lf);
+#endif
 	constexpr std::size_t span = 64, width = sizeof(Block);
 	const auto zero = static_cast<unsigned char>(zeros ? '\0' : '#');
 	std::size_t k = i;
