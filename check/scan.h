@@ -207,22 +207,29 @@ inline bool avx2 = [] {
 	return __builtin_cpu_supports("avx2") != 0;
 }();
 
+// Each byte of v that is "#", "%", CR or zero, as all ones.
+__attribute__((target("avx2"))) inline __m256i widestops(__m256i v, char zero)
+{
+	return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('#')),
+	                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('%'))),
+	                       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+	                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(zero))));
+}
+
+// One bit for each byte of hit, a comparison, the first byte lowest.
+__attribute__((target("avx2"))) inline std::uint64_t widebits(__m256i hit)
+{
+	return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+}
+
 // The marks of the 64 bytes from at, zero standing for the zero byte.
 __attribute__((target("avx2"))) inline void widemarks(Marks &m, const char *at, char zero)
 {
-	const __m256i hash = _mm256_set1_epi8('#'), percent = _mm256_set1_epi8('%'),
-	              cr = _mm256_set1_epi8('\r'), nul = _mm256_set1_epi8(zero),
-	              lf = _mm256_set1_epi8('\n');
-	for (std::size_t b = 0; b < 64; b += 32) {
-		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + b));
-		__m256i stops = _mm256_or_si256(
-		        _mm256_or_si256(_mm256_cmpeq_epi8(v, hash), _mm256_cmpeq_epi8(v, percent)),
-		        _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, nul)));
-		m.stops |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(stops))} << b;
-		m.lfs |= std::uint64_t{static_cast<std::uint32_t>(
-		                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)))}
-		         << b;
-	}
+	__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+	__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32));
+	const __m256i lf = _mm256_set1_epi8('\n');
+	m.stops = widebits(widestops(v, zero)) | widebits(widestops(w, zero)) << 32;
+	m.lfs = widebits(_mm256_cmpeq_epi8(v, lf)) | widebits(_mm256_cmpeq_epi8(w, lf)) << 32;
 }
 #endif
 
@@ -320,34 +327,34 @@ constexpr std::uint64_t equalbytes(std::uint64_t word, unsigned char c)
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// unstopped, 32 bytes at a time, zero standing for the zero byte.
-__attribute__((target("avx2"))) inline std::size_t wideunstopped(std::string_view bytes,
-                                                                 std::size_t i, char zero,
+// unstopped, 32 bytes at a time, with the marks of the block it stops
+// at, if any, left in m.
+__attribute__((target("avx2"))) inline std::size_t wideunstopped(Marks &m, std::string_view bytes,
+                                                                 std::size_t i, bool zeros,
                                                                  std::int64_t &lf)
 {
-	const __m256i hash = _mm256_set1_epi8('#'), percent = _mm256_set1_epi8('%'),
-	              cr = _mm256_set1_epi8('\r'), nul = _mm256_set1_epi8(zero),
-	              newline = _mm256_set1_epi8('\n');
+	const char zero = zeros ? '\0' : '#';
+	const __m256i newline = _mm256_set1_epi8('\n');
 	// The blocks' line ends, in four sums of 64 bits.
 	__m256i sums = _mm256_setzero_si256();
 	std::size_t k = i;
 	for (; k + 64 <= bytes.size(); k += 64) {
 		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k));
 		__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k + 32));
-		__m256i stops = _mm256_or_si256(
-		        _mm256_or_si256(
-		                _mm256_or_si256(_mm256_cmpeq_epi8(v, hash), _mm256_cmpeq_epi8(v, percent)),
-		                _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, nul))),
-		        _mm256_or_si256(
-		                _mm256_or_si256(_mm256_cmpeq_epi8(w, hash), _mm256_cmpeq_epi8(w, percent)),
-		                _mm256_or_si256(_mm256_cmpeq_epi8(w, cr), _mm256_cmpeq_epi8(w, nul))));
-		if (!_mm256_testz_si256(stops, stops))
+		__m256i low = widestops(v, zero), high = widestops(w, zero);
+		__m256i vends = _mm256_cmpeq_epi8(v, newline), wends = _mm256_cmpeq_epi8(w, newline);
+		__m256i stops = _mm256_or_si256(low, high);
+		if (!_mm256_testz_si256(stops, stops)) {
+			m.base = k;
+			m.end = k + 64;
+			m.withzeros = zeros;
+			m.stops = widebits(low) | widebits(high) << 32;
+			m.lfs = widebits(vends) | widebits(wends) << 32;
 			break;
+		}
 		// Each line end's comparison is all ones: -1, so each byte holds
 		// 0, 1 or 2.
-		__m256i ends = _mm256_sub_epi8(_mm256_setzero_si256(),
-		                               _mm256_add_epi8(_mm256_cmpeq_epi8(v, newline),
-		                                               _mm256_cmpeq_epi8(w, newline)));
+		__m256i ends = _mm256_sub_epi8(_mm256_setzero_si256(), _mm256_add_epi8(vends, wends));
 		sums = _mm256_add_epi64(sums, _mm256_sad_epu8(ends, _mm256_setzero_si256()));
 	}
 	__m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
@@ -359,12 +366,14 @@ __attribute__((target("avx2"))) inline std::size_t wideunstopped(std::string_vie
 // How many of the bytes from i on, in whole blocks of 64, hold no "#",
 // "%", CR, or with zeros zero byte: their line ends are added to lf,
 // counted in vector registers on x86-64, elsewhere eight bytes to a word.
-inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, std::int64_t &lf)
+// Where it stops at a block of 64, m may be left looking ahead from there.
+inline std::size_t unstopped([[maybe_unused]] Marks &m, std::string_view bytes, std::size_t i,
+                             bool zeros, std::int64_t &lf)
 {
 #if defined(__SSE2__)
 #if defined(__x86_64__)
 	if (avx2)
-		return wideunstopped(bytes, i, zeros ? '\0' : '#', lf);
+		return wideunstopped(m, bytes, i, zeros, lf);
 #endif
 	constexpr std::size_t span = 64, width = sizeof(Block);
 	const auto zero = static_cast<unsigned char>(zeros ? '\0' : '#');
@@ -423,7 +432,7 @@ inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bo
 {
 	for (;; i = m.end) {
 		if (i == m.end && i != m.from)
-			i += unstopped(bytes, i, zeros, lines.lf);
+			i += unstopped(m, bytes, i, zeros, lines.lf);
 		if (!covered(m, bytes, i, zeros))
 			return bytes.size();
 		std::size_t shift = i - m.base, n = m.end - i;
