@@ -354,10 +354,11 @@ __attribute__((target("avx2"))) inline std::size_t wideunstopped(Marks &m, std::
 		}
 		// Each line end's comparison is all ones: -1, so each byte holds
 		// 0, 1 or 2.
-		__m256i ends = _mm256_sub_epi8(_mm256_setzero_si256(), _mm256_add_epi8(vends, wends));
-		sums = _mm256_add_epi64(sums, _mm256_sad_epu8(ends, _mm256_setzero_si256()));
+		using Wide = unsigned char __attribute__((vector_size(32)));
+		Wide ends = Wide{} - reinterpret_cast<Wide>(vends) - reinterpret_cast<Wide>(wends);
+		sums += _mm256_sad_epu8(reinterpret_cast<__m256i>(ends), _mm256_setzero_si256());
 	}
-	__m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+	__m128i half = _mm256_castsi256_si128(sums) + _mm256_extracti128_si256(sums, 1);
 	lf += _mm_cvtsi128_si64(half) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half));
 	return k - i;
 }
