@@ -403,6 +403,7 @@ inline std::size_t unstopped([[maybe_unused]] Marks &m, std::string_view bytes, 
 		std::memcpy(words.data(), bytes.data() + k, span);
 		std::uint64_t any = 0, stops = 0, ends = 0;
 		for (std::uint64_t word : words)
+			// cppcheck-suppress useStlAlgorithm
 			any |= word;
 		// A block of zero bytes, as a sparse file's holes are: a stop only
 		// with zeros.
