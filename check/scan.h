@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "entry.h"
 #include "kinds.h"
@@ -194,6 +197,41 @@ std::uint64_t bitsof(const Hit &hit)
 #endif
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Whether the look-ahead compares 32 bytes at a time, with AVX2: where the
+// processor has it. Set once, before main; a test turns it off to run the
+// 16-byte path.
+inline bool avx2 = [] {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// Each byte of v that is "#", "%", CR or zero, as all ones.
+__attribute__((target("avx2"))) inline __m256i widestops(__m256i v, char zero)
+{
+	return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('#')),
+	                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('%'))),
+	                       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+	                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(zero))));
+}
+
+// One bit for each byte of hit, a comparison, the first byte lowest.
+__attribute__((target("avx2"))) inline std::uint64_t widebits(__m256i hit)
+{
+	return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+// The marks of the 64 bytes from at, zero standing for the zero byte.
+__attribute__((target("avx2"))) inline void widemarks(Marks &m, const char *at, char zero)
+{
+	__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+	__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32));
+	const __m256i lf = _mm256_set1_epi8('\n');
+	m.stops = widebits(widestops(v, zero)) | widebits(widestops(w, zero)) << 32;
+	m.lfs = widebits(_mm256_cmpeq_epi8(v, lf)) | widebits(_mm256_cmpeq_epi8(w, lf)) << 32;
+}
+#endif
+
 // Looks ahead from base, at most 64 bytes, for zero bytes too with zeros.
 inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool zeros)
 {
@@ -211,6 +249,14 @@ inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool z
 			m.lfs |= std::uint64_t{c == '\n'} << (k - base);
 		}
 	} else {
+#if defined(__SSE2__) && defined(__x86_64__)
+		if (avx2) {
+			widemarks(m, bytes.data() + base, zero);
+			if (base == m.first && m.before == '\r')
+				m.stops |= m.lfs & 1;
+			return;
+		}
+#endif
 		for (std::size_t b = 0; b < span; b += width) {
 			Block v;
 			std::memcpy(&v, bytes.data() + base + b, width);
@@ -279,12 +325,56 @@ constexpr std::uint64_t equalbytes(std::uint64_t word, unsigned char c)
 	return ~(((x & lows) + lows) | x) & ~lows;
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// unstopped, 32 bytes at a time, with the marks of the block it stops
+// at, if any, left in m.
+__attribute__((target("avx2"))) inline std::size_t wideunstopped(Marks &m, std::string_view bytes,
+                                                                 std::size_t i, bool zeros,
+                                                                 std::int64_t &lf)
+{
+	const char zero = zeros ? '\0' : '#';
+	const __m256i newline = _mm256_set1_epi8('\n');
+	// The blocks' line ends, in four sums of 64 bits.
+	__m256i sums = _mm256_setzero_si256();
+	std::size_t k = i;
+	for (; k + 64 <= bytes.size(); k += 64) {
+		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k));
+		__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k + 32));
+		__m256i low = widestops(v, zero), high = widestops(w, zero);
+		__m256i vends = _mm256_cmpeq_epi8(v, newline), wends = _mm256_cmpeq_epi8(w, newline);
+		__m256i stops = _mm256_or_si256(low, high);
+		if (!_mm256_testz_si256(stops, stops)) {
+			m.base = k;
+			m.end = k + 64;
+			m.withzeros = zeros;
+			m.stops = widebits(low) | widebits(high) << 32;
+			m.lfs = widebits(vends) | widebits(wends) << 32;
+			break;
+		}
+		// Each line end's comparison is all ones: -1, so each byte holds
+		// 0, 1 or 2.
+		using Wide = unsigned char __attribute__((vector_size(32)));
+		Wide ends = Wide{} - reinterpret_cast<Wide>(vends) - reinterpret_cast<Wide>(wends);
+		sums += _mm256_sad_epu8(reinterpret_cast<__m256i>(ends), _mm256_setzero_si256());
+	}
+	__m128i half = _mm256_castsi256_si128(sums) + _mm256_extracti128_si256(sums, 1);
+	lf += _mm_cvtsi128_si64(half) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half));
+	return k - i;
+}
+#endif
+
 // How many of the bytes from i on, in whole blocks of 64, hold no "#",
 // "%", CR, or with zeros zero byte: their line ends are added to lf,
 // counted in vector registers on x86-64, elsewhere eight bytes to a word.
-inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, std::int64_t &lf)
+// Where it stops at a block of 64, m may be left looking ahead from there.
+inline std::size_t unstopped([[maybe_unused]] Marks &m, std::string_view bytes, std::size_t i,
+                             bool zeros, std::int64_t &lf)
 {
 #if defined(__SSE2__)
+#if defined(__x86_64__)
+	if (avx2)
+		return wideunstopped(m, bytes, i, zeros, lf);
+#endif
 	constexpr std::size_t span = 64, width = sizeof(Block);
 	const auto zero = static_cast<unsigned char>(zeros ? '\0' : '#');
 	std::size_t k = i;
@@ -312,6 +402,7 @@ inline std::size_t unstopped(std::string_view bytes, std::size_t i, bool zeros, 
 		std::memcpy(words.data(), bytes.data() + k, span);
 		std::uint64_t any = 0, stops = 0, ends = 0;
 		for (std::uint64_t word : words)
+			// cppcheck-suppress useStlAlgorithm
 			any |= word;
 		// A block of zero bytes, as a sparse file's holes are: a stop only
 		// with zeros.
@@ -342,7 +433,7 @@ inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bo
 {
 	for (;; i = m.end) {
 		if (i == m.end && i != m.first)
-			i += unstopped(bytes, i, zeros, lines.lf);
+			i += unstopped(m, bytes, i, zeros, lines.lf);
 		if (!covered(m, bytes, i, zeros))
 			return bytes.size();
 		std::size_t shift = i - m.base, n = m.end - i;

@@ -45,6 +45,26 @@ protected:
 	}
 };
 
+// Calls each once for every path of the look-ahead this processor runs,
+// with the path's name: on x86-64 the 16-byte one, and the 32-byte one
+// where the processor has AVX2.
+template <typename Each>
+void eachpath(const Each &each)
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+	const bool has = avx2;
+	for (bool wide : {false, true}) {
+		if (wide && !has)
+			continue;
+		avx2 = wide;
+		each(wide ? "avx2 " : "sse2 ");
+	}
+	avx2 = has;
+#else
+	each("");
+#endif
+}
+
 TEST_F(Scan, EntriesInOrderWithTheirIndexAndPlace)
 {
 	ASSERT_TRUE(run("head\n#A\n#B#\n#"));
@@ -162,7 +182,8 @@ std::int64_t lineat(std::string_view file, std::size_t at)
 
 // Whatever byte of a block of 64 a "#", a CR LF, a zero byte or a line of
 // "%" falls on, and after blocks of line ends or of zero bytes alone, the
-// scan counts what a byte-by-byte count of the file counts.
+// scan counts what a byte-by-byte count of the file counts, on every path
+// of the look-ahead.
 TEST_F(Scan, AStopAtEveryPlaceOfABlock)
 {
 	std::string lines, zeros(300, '\0');
@@ -177,35 +198,37 @@ TEST_F(Scan, AStopAtEveryPlaceOfABlock)
 		{"zero", lines, std::string(1, '\0')}, {"percent", lines, "\n%\n"},
 		{"hash after zeros", zeros, "#"}, {"line end after zeros", zeros, "\n#"},
 	};
-	for (const auto &c : cases)
-		for (std::size_t at = 1; at < 200; ++at) {
-			std::string file = "#" + c.body;
-			file.replace(at, c.stop.size(), c.stop);
-			ASSERT_TRUE(run(file));
-			std::string where = std::string(c.name) + " at " + std::to_string(at);
-			std::vector<std::size_t> hashes;
-			for (std::size_t i = 0; i < file.size(); ++i)
-				if (file[i] == '#')
-					hashes.push_back(i);
-			EXPECT_EQ(layout.hashes, static_cast<std::int64_t>(hashes.size())) << where;
-			EXPECT_EQ(layout.lf, std::count(file.begin(), file.end(), '\n')) << where;
-			EXPECT_EQ(layout.crlf, file.find("\r\n") == std::string::npos ? 0 : 1) << where;
-			EXPECT_EQ(layout.percents, file.find("\n%\n") == std::string::npos ? 0 : 1) << where;
-			ASSERT_EQ(seen.size(), hashes.size() + 1) << where;
-			for (std::size_t n = 0; n < hashes.size(); ++n) {
-				std::size_t first = hashes[n];
-				std::size_t end = n + 1 < hashes.size() ? hashes[n + 1] : file.size();
-				std::size_t zero = file.find('\0', first);
-				const Seen &e = seen[n + 1];
-				EXPECT_EQ(e.hashat, static_cast<std::int64_t>(first)) << where;
-				EXPECT_EQ(e.line, lineat(file, first)) << where;
-				EXPECT_EQ(e.bytes, static_cast<std::int64_t>(end - first - 1)) << where;
-				EXPECT_EQ(e.zero, zero < end ? static_cast<std::int64_t>(zero) : -1) << where;
-				if (zero < end) {
-					EXPECT_EQ(e.zeroline, lineat(file, zero)) << where;
+	eachpath([&](const char *path) {
+		for (const auto &c : cases)
+			for (std::size_t at = 1; at < 200; ++at) {
+				std::string file = "#" + c.body;
+				file.replace(at, c.stop.size(), c.stop);
+				ASSERT_TRUE(run(file));
+				std::string where = path + std::string(c.name) + " at " + std::to_string(at);
+				std::vector<std::size_t> hashes;
+				for (std::size_t i = 0; i < file.size(); ++i)
+					if (file[i] == '#')
+						hashes.push_back(i);
+				EXPECT_EQ(layout.hashes, static_cast<std::int64_t>(hashes.size())) << where;
+				EXPECT_EQ(layout.lf, std::count(file.begin(), file.end(), '\n')) << where;
+				EXPECT_EQ(layout.crlf, file.find("\r\n") == std::string::npos ? 0 : 1) << where;
+				EXPECT_EQ(layout.percents, file.find("\n%\n") == std::string::npos ? 0 : 1) << where;
+				ASSERT_EQ(seen.size(), hashes.size() + 1) << where;
+				for (std::size_t n = 0; n < hashes.size(); ++n) {
+					std::size_t first = hashes[n];
+					std::size_t end = n + 1 < hashes.size() ? hashes[n + 1] : file.size();
+					std::size_t zero = file.find('\0', first);
+					const Seen &e = seen[n + 1];
+					EXPECT_EQ(e.hashat, static_cast<std::int64_t>(first)) << where;
+					EXPECT_EQ(e.line, lineat(file, first)) << where;
+					EXPECT_EQ(e.bytes, static_cast<std::int64_t>(end - first - 1)) << where;
+					EXPECT_EQ(e.zero, zero < end ? static_cast<std::int64_t>(zero) : -1) << where;
+					if (zero < end) {
+						EXPECT_EQ(e.zeroline, lineat(file, zero)) << where;
+					}
 				}
 			}
-		}
+	});
 }
 
 // A read that fails is told from a file that ends early where it happens.
