@@ -400,17 +400,14 @@ inline std::size_t unstopped([[maybe_unused]] Marks &m, std::string_view bytes, 
 	for (; k + span <= bytes.size(); k += span) {
 		std::array<std::uint64_t, span / 8> words;
 		std::memcpy(words.data(), bytes.data() + k, span);
-		std::uint64_t any = 0, stops = 0, ends = 0;
-		for (std::uint64_t word : words)
-			// cppcheck-suppress useStlAlgorithm
-			any |= word;
 		// A block of zero bytes, as a sparse file's holes are: a stop only
 		// with zeros.
-		if (any == 0) {
+		if (std::all_of(words.begin(), words.end(), [](std::uint64_t word) { return word == 0; })) {
 			if (zeros)
 				break;
 			continue;
 		}
+		std::uint64_t stops = 0, ends = 0;
 		for (std::uint64_t word : words) {
 			stops |= equalbytes(word, '#') | equalbytes(word, '%') | equalbytes(word, '\r') |
 			         equalbytes(word, zero);
