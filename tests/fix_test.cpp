@@ -2,6 +2,8 @@
 // adagifer-check --fix, called directly: what it writes, what it says of
 // the file, and what the check finds in what it wrote.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -129,6 +131,23 @@ TEST_F(Fix, WhatItCannotMendIsNamed)
 	EXPECT_EQ(x.handle, -1);
 	EXPECT_EQ(said(), Said{"- percent-file"});
 	EXPECT_EQ(status(), 1);
+}
+
+// A scratch file the system stops taking, its first chunk or a later
+// one, is said under its folder with the system's own words for it.
+TEST_F(Fix, AScratchFileThatFillsUp)
+{
+	std::string many;
+	for (int i = 0; many.size() < 3 * chunksize; ++i)
+		many.append("#").append(std::to_string(i)).append("\n");
+	for (const std::string &file : {std::string("#a\n#b\n"), many}) {
+		release(x);
+		x = fix(readerof(file), static_cast<std::int64_t>(file.size()), false, 256,
+		        [] { return ::open("/dev/full", O_RDWR); });
+		EXPECT_EQ(x.failed.kind, scratchfailed) << file.size();
+		EXPECT_EQ(x.failed.why, std::strerror(ENOSPC)) << file.size();
+		EXPECT_EQ(x.failed.subject, scratchfolder()) << file.size();
+	}
 }
 
 TEST_F(Fix, FromPercent)
