@@ -45,12 +45,13 @@ static std::string usage()
 	       "read, the output could not be written, or the command line is wrong.\n";
 }
 
-// Ends a run: what out holds is written, or the run ends with 2 and says why.
+// Ends a run: what out holds is written, or the run ends with 2 and says
+// why; it ends with 2 too where standard error lost what it was given.
 static int finish(int status)
 {
 	Failure failed = flushout();
 	tell("", failed);
-	return failed.kind == none ? status : 2;
+	return failed.kind == none && !errorslost() ? status : 2;
 }
 
 int main(int argc, char **argv)

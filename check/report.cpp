@@ -16,8 +16,9 @@
 namespace
 {
 
-std::string held;   // what out has not yet written
-Failure outfailure; // the write standard output refused, if any
+std::string held;     // what out has not yet written
+Failure outfailure;   // the write standard output refused, if any
+bool errlost = false; // whether standard error refused a text
 
 // Writes the first n bytes out holds, unless standard output has refused
 // a write before, which it then keeps in outfailure.
@@ -265,7 +266,13 @@ Failure flushout()
 void errout(std::string_view text)
 {
 	flushout();
-	show(2, text);
+	if (!show(2, text))
+		errlost = true;
+}
+
+bool errorslost()
+{
+	return errlost;
 }
 
 void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,

@@ -24,6 +24,10 @@ Failure flushout();
 // Writes text to standard error at once, after what out holds.
 void errout(std::string_view text);
 
+// Whether standard error refused a text errout gave it: the run then
+// ends with 2, since what it said is lost.
+bool errorslost();
+
 // Prints one message of kind as FILE:LINE: KIND: text, the one printer
 // every message goes through: the text is the kind's own and detail after
 // it, or where more is set, that more of the kind were left out, by the

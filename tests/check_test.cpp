@@ -871,6 +871,23 @@ TEST_F(Check, OutputThatFails)
 		                    "Broken pipe\n")
 		        << args[0];
 	}
+	// Standard error that refuses what it is given: what was said is
+	// lost, and the run ends with 2; a run that says nothing there ends as
+	// it would.
+	std::string joined = write("joined.DAT", "x#A\n#B\n");
+	struct {
+		std::vector<std::string> args;
+		int status;
+	} errors[] = {
+		{{"--fix", joined}, 2},
+		{{"--quiet", joined + ".missing"}, 2},
+		{{"--fix", clean}, 0},
+		{{"--quiet", clean}, 0},
+	};
+	for (const auto &e : errors) {
+		Result full = run({.program = ADAGIFER_CHECK, .args = e.args, .errfile = "/dev/full"});
+		EXPECT_EQ(full.status, e.status) << e.args[0] << " " << e.args[1];
+	}
 }
 
 // The child's peak resident memory in KiB, from its own resource usage,

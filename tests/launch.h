@@ -38,6 +38,7 @@ struct Launch {
 	std::string path{};                 // PATH, for a start by name
 	Output output = Output::capture;
 	std::string outfile{};            // the file, for Output::file
+	std::string errfile{};            // where standard error goes, where not captured
 	std::vector<std::string> env{};     // NAME=value, beside PATH
 };
 
@@ -217,7 +218,7 @@ protected:
 		setenv("PATH", l.path.c_str(), 1);
 
 		fs::path out = l.output == Output::file ? fs::path(l.outfile) : capture / "out";
-		fs::path err = capture / "err";
+		fs::path err = l.errfile.empty() ? capture / "err" : fs::path(l.errfile);
 		int pipefd[2] = {-1, -1};
 		posix_spawn_file_actions_t fa;
 		posix_spawn_file_actions_init(&fa);
@@ -274,7 +275,7 @@ protected:
 		r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 		if (l.output == Output::capture)
 			r.out = slurp(out);
-		r.err = slurp(err);
+		r.err = l.errfile.empty() ? slurp(err) : "";
 		EXPECT_EQ(listing(bin.parent_path()), before) << "the run changed the tree";
 		return r;
 	}
