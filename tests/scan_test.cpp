@@ -181,14 +181,18 @@ std::int64_t lineat(std::string_view file, std::size_t at)
 }
 
 // Whatever byte of a block of 64 a "#", a CR LF, a zero byte or a line of
-// "%" falls on, and after blocks of line ends or of zero bytes alone, the
-// scan counts what a byte-by-byte count of the file counts, on every path
-// of the look-ahead.
+// "%" falls on, and after blocks of line ends, of zero bytes alone or of
+// bytes of 0x80 and up, the scan counts what a byte-by-byte count of the
+// file counts, on every path of the look-ahead.
 TEST_F(Scan, AStopAtEveryPlaceOfABlock)
 {
-	std::string lines, zeros(300, '\0');
-	for (int i = 0; i < 300; ++i)
+	std::string lines, high, zeros(300, '\0');
+	for (int i = 0; i < 300; ++i) {
 		lines += i % 7 == 6 ? '\n' : 'a';
+		// Bytes of 0x80 and up, as UTF-8 text has: a comparison of a word
+		// that carries from one byte into the next misses the stop after one.
+		high += i % 7 == 6 ? '\n' : static_cast<char>(0x80 | (i * 37 % 128));
+	}
 	struct {
 		const char *name;
 		std::string body;
@@ -197,6 +201,9 @@ TEST_F(Scan, AStopAtEveryPlaceOfABlock)
 		{"hash", lines, "#"}, {"crlf", lines, "\r\n"},
 		{"zero", lines, std::string(1, '\0')}, {"percent", lines, "\n%\n"},
 		{"hash after zeros", zeros, "#"}, {"line end after zeros", zeros, "\n#"},
+		{"hash after high bytes", high, "#"}, {"crlf after high bytes", high, "\r\n"},
+		{"zero after high bytes", high, std::string(1, '\0')},
+		{"percent after high bytes", high, "\n%\n"},
 	};
 	eachpath([&](const char *path) {
 		for (const auto &c : cases)
