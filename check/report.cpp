@@ -266,7 +266,9 @@ Failure flushout()
 void errout(std::string_view text)
 {
 	flushout();
-	if (!show(2, text))
+	// A standard error the run was started without refuses every write
+	// (EBADF), as its starter asked: only another refusal loses a text.
+	if (!show(2, text) && errno != EBADF)
 		errlost = true;
 }
 

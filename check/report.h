@@ -24,8 +24,9 @@ Failure flushout();
 // Writes text to standard error at once, after what out holds.
 void errout(std::string_view text);
 
-// Whether standard error refused a text errout gave it: the run then
-// ends with 2, since what it said is lost.
+// Whether standard error refused a text errout gave it, other than by
+// being closed when the run started: the run then ends with 2, since what
+// it said is lost.
 bool errorslost();
 
 // Prints one message of kind as FILE:LINE: KIND: text, the one printer

@@ -873,7 +873,8 @@ TEST_F(Check, OutputThatFails)
 	}
 	// Standard error that refuses what it is given: what was said is
 	// lost, and the run ends with 2; a run that says nothing there ends as
-	// it would.
+	// it would (one started without standard error ends as it would too:
+	// FixStartedWithoutStandardStreams).
 	std::string joined = write("joined.DAT", "x#A\n#B\n");
 	struct {
 		std::vector<std::string> args;
