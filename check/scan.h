@@ -248,15 +248,11 @@ inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool z
 			m.stops |= std::uint64_t{c == '#' || c == '%' || c == '\r' || c == zero} << (k - base);
 			m.lfs |= std::uint64_t{c == '\n'} << (k - base);
 		}
-	} else {
 #if defined(__SSE2__) && defined(__x86_64__)
-		if (avx2) {
-			widemarks(m, bytes.data() + base, zero);
-			if (base == m.first && m.before == '\r')
-				m.stops |= m.lfs & 1;
-			return;
-		}
+	} else if (avx2) {
+		widemarks(m, bytes.data() + base, zero);
 #endif
+	} else {
 		for (std::size_t b = 0; b < span; b += width) {
 			Block v;
 			std::memcpy(&v, bytes.data() + base + b, width);
