@@ -10,13 +10,6 @@ std::string_view opening(const Entry &e)
 	return {e.start.data(), e.startlen};
 }
 
-void addopening(Entry &e, std::string_view text)
-{
-	std::size_t n = std::min(text.size(), startsize - e.startlen);
-	std::copy_n(text.data(), n, e.start.data() + e.startlen);
-	e.startlen += n;
-}
-
 bool slips(const Layout &layout)
 {
 	return layout.midlines * 2 < layout.hashes;

@@ -50,7 +50,27 @@ struct Entry {
 std::string_view opening(const Entry &e);
 
 // Appends text to the entry's first bytes, as far as they have room.
-void addopening(Entry &e, std::string_view text);
+inline void addopening(Entry &e, std::string_view text)
+{
+	// An entry's first run most often fills them: a copy of a known size.
+	if (e.startlen == 0 && text.size() >= startsize) {
+		std::memcpy(e.start.data(), text.data(), startsize);
+		e.startlen = startsize;
+		return;
+	}
+	std::size_t n = std::min(text.size(), startsize - e.startlen);
+	std::copy_n(text.data(), n, e.start.data() + e.startlen);
+	e.startlen += n;
+}
+
+// Whether run holds a byte that is none of blanks: a loop the compiler
+// sees whole, where the first byte most often answers.
+inline bool holdsother(std::string_view run, std::string_view blanks)
+{
+	return std::any_of(run.begin(), run.end(), [&](char c) {
+		return std::find(blanks.begin(), blanks.end(), c) == blanks.end();
+	});
+}
 
 // What the file as a whole shows.
 struct Layout {
@@ -85,7 +105,7 @@ inline void extend(Percentline &line, std::string_view run)
 {
 	if (line.state == 0 && !run.empty())
 		line.state = run.front() == '%' && percentline(run) ? 1 : -1;
-	else if (line.state == 1 && run.find_first_not_of(" \t\r") != std::string_view::npos)
+	else if (line.state == 1 && holdsother(run, " \t\r"))
 		line.state = -1;
 }
 
@@ -142,7 +162,7 @@ inline void addbytes(Entry &entry, std::string_view run, std::string_view blanks
 {
 	entry.bytes += static_cast<std::int64_t>(run.size());
 	entry.last = run.back();
-	entry.inked = entry.inked || run.find_first_not_of(blanks) != std::string_view::npos;
+	entry.inked = entry.inked || holdsother(run, blanks);
 	if (entry.startlen < startsize)
 		addopening(entry, run);
 }
@@ -292,6 +312,14 @@ inline std::size_t nextmark(Marks &m, std::string_view bytes, std::size_t i, boo
 	return bytes.size();
 }
 
+#if defined(__x86_64__) && !defined(__POPCNT__)
+// How many bits of bits are set, in one instruction.
+[[gnu::target("popcnt")]] inline int hardcount(std::uint64_t bits)
+{
+	return std::popcount(bits);
+}
+#endif
+
 // How many bits of bits are set: one instruction where the processor is
 // known to have it, else a few on the word's halves, quarters and so on,
 // cheaper than the library's call.
@@ -300,6 +328,9 @@ inline int bitcount(std::uint64_t bits)
 #if defined(__POPCNT__) || !defined(__x86_64__)
 	return std::popcount(bits);
 #else
+	// Every processor with AVX2 has the instruction.
+	if (avx2)
+		return hardcount(bits);
 	bits -= bits >> 1 & 0x5555555555555555;
 	bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
 	bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
@@ -600,6 +631,18 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		text(bytes.substr(textat));
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// scanchunk, compiled for processors with AVX2, with the look-ahead's
+// calls inlined.
+template <typename Take, typename Text>
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] void widescanchunk(
+        std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
+        const Take &take, const Text &text)
+{
+	scanchunk(bytes, at, s, layout, entry, take, text);
+}
+#endif
+
 // Reads the file's first length bytes once, in order, never more,
 // reading each entry into entry (storage of the caller's, so that it need
 // not be copied), which goes to take once the next "#" or the file's end
@@ -622,6 +665,12 @@ Failure scan(const reader &file, std::int64_t length, Layout &layout, Entry &ent
 	entry = Entry();
 	Scanstate s;
 	Failure failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t at) {
+#if defined(__SSE2__) && defined(__x86_64__)
+		if (avx2) {
+			widescanchunk(bytes, at, s, layout, entry, take, text);
+			return;
+		}
+#endif
 		scanchunk(bytes, at, s, layout, entry, take, text);
 	});
 	if (failed.kind != none)
