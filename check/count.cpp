@@ -43,25 +43,35 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 	return s.file.read(s.file.from, offset, into);
 }
 
-// Holds the file's bytes from at up to to, or up to its end.
+// Holds the file's bytes from at up to to, or up to its end, read into
+// the bytes it held before, which keep their room.
 Failure hold(const Served &s, std::int64_t at, std::int64_t to, Held &h)
 {
+	std::int64_t end = std::min(s.length, to);
 	h.at = at;
-	h.bytes.clear();
-	return readchunks(s.file, at, std::min(s.length, to), [&](std::string_view bytes, std::int64_t) {
-		h.bytes.insert(h.bytes.end(), bytes.begin(), bytes.end());
-	});
+	h.bytes.resize(static_cast<std::size_t>(end - at));
+	for (std::size_t got = 0; got < h.bytes.size();) {
+		long n = s.file.read(s.file.from, at + static_cast<std::int64_t>(got),
+		                     std::span(h.bytes).subspan(got));
+		if (n < 0)
+			return readfailure(at + static_cast<std::int64_t>(got));
+		if (n == 0)
+			return endsearly(at + static_cast<std::int64_t>(got), end);
+		got += static_cast<std::size_t>(n);
+	}
+	return {};
 }
 
 // Where the stretch ends that serves the runs of byoffset from i on:
-// after their windows, as long as each begins inside the one before and
-// the stretch stays within a chunk, read at once. Runs far apart each
-// read their window alone.
+// after their windows, as long as each begins within a few windows of the
+// one before (copying the bytes between costs less than a read of its
+// own) and the stretch stays within a chunk, read at once. Runs far
+// apart each read their window alone.
 std::int64_t stretchend(const Counts &c, std::size_t i)
 {
 	auto size = static_cast<std::int64_t>(windowsize);
 	std::int64_t first = c.byoffset[i].offset, end = first + size;
-	for (++i; i < c.byoffset.size() && c.byoffset[i].offset <= end &&
+	for (++i; i < c.byoffset.size() && c.byoffset[i].offset <= end + 2 * size &&
 	          c.byoffset[i].offset + size - first <= static_cast<std::int64_t>(chunksize);
 	     ++i)
 		end = c.byoffset[i].offset + size;

@@ -40,3 +40,9 @@ Failure readfailure(std::int64_t at)
 {
 	return {cannotread, "at byte " + std::to_string(at) + ": " + std::strerror(errno)};
 }
+
+Failure endsearly(std::int64_t at, std::int64_t end)
+{
+	return {changed, "it ends at byte " + std::to_string(at) + " of the " + std::to_string(end) +
+	                         " it had"};
+}

@@ -122,6 +122,9 @@ Entry wraparound(const Entry &tail, const Entry &head);
 // A read of the file that failed at byte at, as errno tells.
 Failure readfailure(std::int64_t at);
 
+// A file that ended at byte at, before the end it had.
+Failure endsearly(std::int64_t at, std::int64_t end);
+
 // Reads the file's bytes from first up to end once, in order, in chunks
 // of at most chunksize, handing each to each with its offset. A read that
 // fails is cannotread; a file that ends before end has changed.
@@ -137,8 +140,7 @@ Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, con
 		if (got < 0)
 			return readfailure(at);
 		if (got == 0)
-			return {changed, "it ends at byte " + std::to_string(at) + " of the " +
-			                         std::to_string(end) + " it had"};
+			return endsearly(at, end);
 		each(std::string_view(chunk.data(), static_cast<std::size_t>(got)), at);
 		at += got;
 	}
