@@ -2,8 +2,12 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 std::string_view opening(const Entry &e)
 {
@@ -45,4 +49,106 @@ Failure endsearly(std::int64_t at, std::int64_t end)
 {
 	return {changed, "it ends at byte " + std::to_string(at) + " of the " + std::to_string(end) +
 	                         " it had"};
+}
+
+namespace
+{
+
+// The bytes of a chunk that a read of want bytes at offset at fills:
+// what the read returned, and errno where it failed.
+struct Chunk {
+	std::vector<char> bytes;
+	std::int64_t at = 0;
+	long got = 0;
+	int error = 0;
+	bool ready = false; // read, and not yet handed over
+};
+
+// Reads a chunk from at, at most chunksize bytes and none past end.
+void readchunk(const reader &file, std::int64_t at, std::int64_t end, Chunk &c)
+{
+	auto want = static_cast<std::size_t>(
+	        std::min<std::int64_t>(end - at, static_cast<std::int64_t>(chunksize)));
+	if (c.bytes.size() < want)
+		c.bytes.resize(want);
+	c.at = at;
+	c.got = file.read(file.from, at, std::span(c.bytes).first(want));
+	c.error = errno;
+}
+
+// What a chunk read says: none where it holds bytes to hand over.
+Failure readout(const Chunk &c, std::int64_t end)
+{
+	errno = c.error;
+	if (c.got < 0)
+		return readfailure(c.at);
+	if (c.got == 0)
+		return endsearly(c.at, end);
+	return {};
+}
+
+} // namespace
+
+Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each)
+{
+	if (end - first <= 2 * static_cast<std::int64_t>(chunksize)) {
+		Chunk c;
+		for (std::int64_t at = first; at < end; at += c.got) {
+			readchunk(file, at, end, c);
+			if (Failure failed = readout(c, end); failed.kind != none)
+				return failed;
+			each(std::string_view(c.bytes.data(), static_cast<std::size_t>(c.got)), at);
+		}
+		return {};
+	}
+	// Two chunks: the thread reads into one while each has the other.
+	std::array<Chunk, 2> chunks;
+	std::mutex lock;
+	std::condition_variable turn;
+	bool done = false; // each has had its last chunk, or a failure
+	std::thread reading([&] {
+		for (std::int64_t at = first, k = 0; at < end; ++k) {
+			Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
+			{
+				std::unique_lock held(lock);
+				turn.wait(held, [&] { return !c.ready || done; });
+				if (done)
+					return;
+			}
+			readchunk(file, at, end, c);
+			{
+				std::lock_guard held(lock);
+				c.ready = true;
+			}
+			turn.notify_all();
+			if (c.got <= 0)
+				return;
+			at += c.got;
+		}
+	});
+	Failure failed;
+	for (std::int64_t at = first, k = 0; at < end && failed.kind == none; ++k) {
+		Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
+		{
+			std::unique_lock held(lock);
+			turn.wait(held, [&] { return c.ready; });
+		}
+		failed = readout(c, end);
+		if (failed.kind == none) {
+			each(std::string_view(c.bytes.data(), static_cast<std::size_t>(c.got)), at);
+			at += c.got;
+		}
+		{
+			std::lock_guard held(lock);
+			c.ready = false;
+		}
+		turn.notify_all();
+	}
+	{
+		std::lock_guard held(lock);
+		done = true;
+	}
+	turn.notify_all();
+	reading.join();
+	return failed;
 }

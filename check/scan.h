@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@
 
 // The bytes the check reads of a file at a time, and writes at a time:
 // --fix to its scratch file, the report to standard output.
-constexpr std::size_t chunksize = 1 << 18;
+constexpr std::size_t chunksize = 1 << 20;
 
 // How many of an entry's first bytes the scan keeps, to name it by.
 constexpr std::size_t startsize = 40;
@@ -125,27 +126,16 @@ Failure readfailure(std::int64_t at);
 // A file that ended at byte at, before the end it had.
 Failure endsearly(std::int64_t at, std::int64_t end);
 
+// What is handed a chunk of the file: its bytes and their offset.
+using Chunkeach = std::function<void(std::string_view, std::int64_t)>;
+
 // Reads the file's bytes from first up to end once, in order, in chunks
-// of at most chunksize, handing each to each with its offset. A read that
-// fails is cannotread; a file that ends before end has changed.
-template <typename Each>
-Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Each &each)
-{
-	std::vector<char> chunk(static_cast<std::size_t>(
-	        std::clamp<std::int64_t>(end - first, 0, static_cast<std::int64_t>(chunksize))));
-	for (std::int64_t at = first; at < end;) {
-		auto want = static_cast<std::size_t>(
-		        std::min<std::int64_t>(end - at, static_cast<std::int64_t>(chunksize)));
-		long got = file.read(file.from, at, std::span(chunk).first(want));
-		if (got < 0)
-			return readfailure(at);
-		if (got == 0)
-			return endsearly(at, end);
-		each(std::string_view(chunk.data(), static_cast<std::size_t>(got)), at);
-		at += got;
-	}
-	return {};
-}
+// of at most chunksize, handing each to each with its offset. Where there
+// are more than two, a thread of its own reads the next while each has
+// the one before, and only that thread reads the file until it returns.
+// A read that fails is cannotread; a file that ends before end has
+// changed.
+Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each);
 
 // Takes no text: for a scan of the entries alone.
 constexpr auto notext = [](std::string_view) {};

@@ -199,7 +199,7 @@ TEST(Counting, AStatedLengthOfZeroThatReadsAsBytes)
 // write.
 TEST(Counting, AReadThatFailsAnywhere)
 {
-	std::string file = entries(1 << 20);
+	std::string file = entries(4 * chunksize);
 	auto length = static_cast<std::int64_t>(file.size());
 	constexpr int runs = 16;
 	std::vector<std::int64_t> starts;

@@ -3,8 +3,10 @@
 // handed over in order, and what it counts of the file as a whole.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "checkfile.h"
@@ -252,6 +254,66 @@ TEST_F(Scan, AReadThatFailsCannotBeRead)
 		auto chunk = static_cast<std::int64_t>(chunksize);
 		EXPECT_EQ(failed.why, "at byte " + std::to_string(at / chunk * chunk) + ": " +
 		                              std::strerror(EIO));
+	}
+}
+
+// The file's bytes come in order and once, whether read a chunk after
+// another (up to two) or a chunk ahead on a thread of its own; a read that
+// fails, or the file's end before the end asked for, stops them at its
+// chunk, the chunks before it handed over whole.
+TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
+{
+	auto chunk = static_cast<std::int64_t>(chunksize);
+	std::string file(5 * chunksize + 7, '\0');
+	for (std::size_t i = 0; i < file.size(); ++i)
+		file[i] = static_cast<char>(i * 7 % 251);
+	auto whole = static_cast<std::int64_t>(file.size());
+	struct {
+		std::int64_t length, end, failat;
+	} cases[] = {
+		{0, 0, -1},
+		{1, 1, -1},
+		{2 * chunk, 2 * chunk, -1},
+		{2 * chunk, 2 * chunk, chunk + 5},
+		{2 * chunk - 1, 2 * chunk, -1},
+		{whole, whole, -1},
+		{whole, whole, 0},
+		{whole, whole, 3 * chunk},
+		{whole, whole, whole - 1},
+		{4 * chunk + 1, whole, -1},
+	};
+	// A slow disk, which the scan outruns.
+	auto slowly = [](void *from, std::int64_t offset, std::span<char> into) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		return readmemory(from, offset, into);
+	};
+	for (auto &c : cases)
+	for (bool slow : {false, true}) {
+		SCOPED_TRACE(std::to_string(c.length) + " " + std::to_string(c.end) + " " +
+		             std::to_string(c.failat) + (slow ? " slow" : ""));
+		Memfile m{std::string_view(file).substr(0, static_cast<std::size_t>(c.length)), c.failat};
+		std::string got;
+		std::int64_t next = 0;
+		bool inorder = true;
+		reader source = slow ? reader{slowly, &m} : memreader(m);
+		Failure failed = readchunks(source, 0, c.end, [&](std::string_view bytes, std::int64_t at) {
+			inorder = inorder && at == next && !bytes.empty();
+			next = at + static_cast<std::int64_t>(bytes.size());
+			got.append(bytes);
+		});
+		bool early = c.failat < 0 && c.length < c.end;
+		std::int64_t stop = c.failat >= 0 ? c.failat / chunk * chunk : c.length;
+		EXPECT_TRUE(inorder);
+		EXPECT_EQ(got, file.substr(0, static_cast<std::size_t>(stop)));
+		// Each chunk read once, up to the read that stopped them.
+		EXPECT_EQ(m.reads, (stop + chunk - 1) / chunk + (c.failat >= 0 || early ? 1 : 0));
+		if (c.failat >= 0)
+			EXPECT_EQ(failed.why, "at byte " + std::to_string(stop) + ": " + std::strerror(EIO));
+		else if (early)
+			EXPECT_EQ(failed.why, "it ends at byte " + std::to_string(c.length) + " of the " +
+			                              std::to_string(c.end) + " it had");
+		else
+			EXPECT_EQ(failed.kind, none);
 	}
 }
 
