@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 std::string_view opening(const Entry &e)
@@ -87,45 +88,57 @@ Failure readout(const Chunk &c, std::int64_t end)
 	return {};
 }
 
+// readchunks, one chunk after another.
+Failure readinturn(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each)
+{
+	Chunk c;
+	for (std::int64_t at = first; at < end; at += c.got) {
+		readchunk(file, at, end, c);
+		if (Failure failed = readout(c, end); failed.kind != none)
+			return failed;
+		each(std::string_view(c.bytes.data(), static_cast<std::size_t>(c.got)), at);
+	}
+	return {};
+}
+
 } // namespace
 
 Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each)
 {
-	if (end - first <= 2 * static_cast<std::int64_t>(chunksize)) {
-		Chunk c;
-		for (std::int64_t at = first; at < end; at += c.got) {
-			readchunk(file, at, end, c);
-			if (Failure failed = readout(c, end); failed.kind != none)
-				return failed;
-			each(std::string_view(c.bytes.data(), static_cast<std::size_t>(c.got)), at);
-		}
-		return {};
-	}
+	if (end - first <= 2 * static_cast<std::int64_t>(chunksize))
+		return readinturn(file, first, end, each);
 	// Two chunks: the thread reads into one while each has the other.
 	std::array<Chunk, 2> chunks;
 	std::mutex lock;
 	std::condition_variable turn;
 	bool done = false; // each has had its last chunk, or a failure
-	std::thread reading([&] {
-		for (std::int64_t at = first, k = 0; at < end; ++k) {
-			Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
-			{
-				std::unique_lock held(lock);
-				turn.wait(held, [&] { return !c.ready || done; });
-				if (done)
+	std::thread reading;
+	try {
+		reading = std::thread([&] {
+			for (std::int64_t at = first, k = 0; at < end; ++k) {
+				Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
+				{
+					std::unique_lock held(lock);
+					turn.wait(held, [&] { return !c.ready || done; });
+					if (done)
+						return;
+				}
+				readchunk(file, at, end, c);
+				{
+					std::lock_guard held(lock);
+					c.ready = true;
+				}
+				turn.notify_all();
+				if (c.got <= 0)
 					return;
+				at += c.got;
 			}
-			readchunk(file, at, end, c);
-			{
-				std::lock_guard held(lock);
-				c.ready = true;
-			}
-			turn.notify_all();
-			if (c.got <= 0)
-				return;
-			at += c.got;
-		}
-	});
+		});
+	} catch (const std::system_error &) {
+		// No thread to be had (a limit on processes or on memory): the
+		// chunks are read in turn.
+		return readinturn(file, first, end, each);
+	}
 	Failure failed;
 	for (std::int64_t at = first, k = 0; at < end && failed.kind == none; ++k) {
 		Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
