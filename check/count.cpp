@@ -10,10 +10,12 @@
 namespace
 {
 
-// Bytes of the file held in memory: those from offset at on.
+// Bytes of the file held in memory: size of them, from offset at on, at
+// the start of room that only grows.
 struct Held {
 	std::int64_t at = 0;
-	std::vector<char> bytes;
+	std::size_t size = 0;
+	std::vector<char> room;
 };
 
 // The runs' windows, served from memory: the file's start, where windows
@@ -32,10 +34,10 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 	auto &s = *static_cast<Served *>(from);
 	std::int64_t end = std::min(offset + static_cast<std::int64_t>(into.size()), s.length);
 	for (const Held *h : {&s.start, &s.stretch}) {
-		auto held = static_cast<std::int64_t>(h->bytes.size());
+		auto held = static_cast<std::int64_t>(h->size);
 		if (offset >= h->at && offset < end && end <= h->at + held) {
-			std::copy(h->bytes.begin() + static_cast<std::ptrdiff_t>(offset - h->at),
-			          h->bytes.begin() + static_cast<std::ptrdiff_t>(end - h->at),
+			std::copy(h->room.begin() + static_cast<std::ptrdiff_t>(offset - h->at),
+			          h->room.begin() + static_cast<std::ptrdiff_t>(end - h->at),
 			          into.begin());
 			return static_cast<long>(end - offset);
 		}
@@ -44,15 +46,16 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 }
 
 // Holds the file's bytes from at up to to, or up to its end, read into
-// the bytes it held before, which keep their room.
+// its room, grown where they need more.
 Failure hold(const Served &s, std::int64_t at, std::int64_t to, Held &h)
 {
 	std::int64_t end = std::min(s.length, to);
 	h.at = at;
-	h.bytes.resize(static_cast<std::size_t>(end - at));
-	for (std::size_t got = 0; got < h.bytes.size();) {
+	h.size = static_cast<std::size_t>(end - at);
+	h.room.resize(std::max(h.room.size(), h.size));
+	for (std::size_t got = 0; got < h.size;) {
 		long n = s.file.read(s.file.from, at + static_cast<std::int64_t>(got),
-		                     std::span(h.bytes).subspan(got));
+		                     std::span(h.room).subspan(got, h.size - got));
 		if (n < 0)
 			return readfailure(at + static_cast<std::int64_t>(got));
 		if (n == 0)
@@ -105,7 +108,7 @@ bool runseeds(const reader &file, Counts &c, int runs)
 		}
 		auto last = std::min(r.offset + static_cast<std::int64_t>(windowsize), c.length);
 		if (c.failed.kind == none &&
-		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.bytes.size()))
+		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.size))
 			c.failed = hold(served, r.offset, stretchend(c, i), served.stretch);
 		if (c.failed.kind != none)
 			return false;
