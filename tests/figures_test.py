@@ -94,6 +94,9 @@ SENTENCES = [
      lambda: [seconds("check", text()), ratio("check", text())]),
     (r"`--fix` of that file takes ([\d.]+) seconds, ([\d.]+) times the check",
      lambda: [seconds("--fix", text()), ratio("--fix", text())]),
+    (r"Those passes alone, each done by `cat` with none of the work, take ([\d.]+) seconds, "
+     r"([\d.]+) times the check",
+     lambda: [seconds("--fix's passes alone", text()), ratio("--fix's passes alone", text())]),
     (r"On musl the program runs at ([\d.]+)(?: to ([\d.]+))? times the limit's wall time, "
      r"no more than the musl floor \(([\d.]+)(?: to ([\d.]+))?\)",
      lambda: span("adagifer-musl", "wall_ratio") + span("floor-musl", "wall_ratio")),
