@@ -233,14 +233,23 @@ __attribute__((target("avx2"))) inline std::uint64_t widebits(__m256i hit)
 	return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
 }
 
+// The marks of 64 bytes from the comparisons of their halves: their
+// stops, low and high, and their line ends.
+__attribute__((target("avx2"))) inline void widefill(Marks &m, __m256i low, __m256i high,
+                                                     __m256i lowends, __m256i highends)
+{
+	m.stops = widebits(low) | widebits(high) << 32;
+	m.lfs = widebits(lowends) | widebits(highends) << 32;
+}
+
 // The marks of the 64 bytes from at, zero standing for the zero byte.
 __attribute__((target("avx2"))) inline void widemarks(Marks &m, const char *at, char zero)
 {
 	__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
 	__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32));
 	const __m256i lf = _mm256_set1_epi8('\n');
-	m.stops = widebits(widestops(v, zero)) | widebits(widestops(w, zero)) << 32;
-	m.lfs = widebits(_mm256_cmpeq_epi8(v, lf)) | widebits(_mm256_cmpeq_epi8(w, lf)) << 32;
+	widefill(m, widestops(v, zero), widestops(w, zero), _mm256_cmpeq_epi8(v, lf),
+	         _mm256_cmpeq_epi8(w, lf));
 }
 #endif
 
@@ -366,8 +375,7 @@ __attribute__((target("avx2"))) inline std::size_t wideunstopped(Marks &m, std::
 			m.base = k;
 			m.end = k + 64;
 			m.withzeros = zeros;
-			m.stops = widebits(low) | widebits(high) << 32;
-			m.lfs = widebits(vends) | widebits(wends) << 32;
+			widefill(m, low, high, vends, wends);
 			break;
 		}
 		// Each line end's comparison is all ones: -1, so each byte holds
@@ -532,10 +540,7 @@ inline std::size_t takebom(std::string_view bytes, Layout &layout, Entry &entry)
 	if (!bytes.starts_with(bom))
 		return 0;
 	layout.bom = true;
-	entry.bytes = static_cast<std::int64_t>(bom.size());
-	entry.last = bom.back();
-	entry.inked = true;
-	addopening(entry, bom);
+	addbytes(entry, bom, " \t\r");
 	return bom.size();
 }
 
