@@ -65,7 +65,8 @@ struct Chunk {
 	bool ready = false; // read, and not yet handed over
 };
 
-// Reads a chunk from at, at most chunksize bytes and none past end.
+// Reads a chunk from at, at most chunksize bytes and none past end, into
+// room made where it has less.
 void readchunk(const reader &file, std::int64_t at, std::int64_t end, Chunk &c)
 {
 	auto want = static_cast<std::size_t>(
@@ -107,8 +108,11 @@ Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, con
 {
 	if (end - first <= 2 * static_cast<std::int64_t>(chunksize))
 		return readinturn(file, first, end, each);
-	// Two chunks: the thread reads into one while each has the other.
+	// Two chunks: the thread reads into one while each has the other,
+	// their room made here, so that the thread allocates nothing.
 	std::array<Chunk, 2> chunks;
+	for (Chunk &c : chunks)
+		c.bytes.resize(chunksize);
 	std::mutex lock;
 	std::condition_variable turn;
 	bool done = false; // each has had its last chunk, or a failure
