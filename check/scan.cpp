@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -89,10 +90,10 @@ Failure readout(const Chunk &c, std::int64_t end)
 	return {};
 }
 
-// readchunks, one chunk after another.
-Failure readinturn(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each)
+// readchunks, one chunk after another, into c.
+Failure readinturn(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each,
+                   Chunk &c)
 {
-	Chunk c;
 	for (std::int64_t at = first; at < end; at += c.got) {
 		readchunk(file, at, end, c);
 		if (Failure failed = readout(c, end); failed.kind != none)
@@ -106,18 +107,20 @@ Failure readinturn(const reader &file, std::int64_t first, std::int64_t end, con
 
 Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each)
 {
-	if (end - first <= 2 * static_cast<std::int64_t>(chunksize))
-		return readinturn(file, first, end, each);
-	// Two chunks: the thread reads into one while each has the other,
-	// their room made here, so that the thread allocates nothing.
+	// Two chunks: where there are more than two, the thread reads into one
+	// while each has the other.
 	std::array<Chunk, 2> chunks;
-	for (Chunk &c : chunks)
-		c.bytes.resize(chunksize);
+	if (end - first <= 2 * static_cast<std::int64_t>(chunksize))
+		return readinturn(file, first, end, each, chunks[0]);
 	std::mutex lock;
 	std::condition_variable turn;
 	bool done = false; // each has had its last chunk, or a failure
 	std::thread reading;
 	try {
+		// Both chunks' room is had here, where its refusal can be answered,
+		// so that the thread allocates nothing.
+		for (Chunk &c : chunks)
+			c.bytes.resize(chunksize);
 		reading = std::thread([&] {
 			for (std::int64_t at = first, k = 0; at < end; ++k) {
 				Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
@@ -141,7 +144,12 @@ Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, con
 	} catch (const std::system_error &) {
 		// No thread to be had (a limit on processes or on memory): the
 		// chunks are read in turn.
-		return readinturn(file, first, end, each);
+		chunks[1].bytes = std::vector<char>();
+		return readinturn(file, first, end, each, chunks[0]);
+	} catch (const std::bad_alloc &) {
+		// No room for the second chunk: the first one's serves alone.
+		chunks[1].bytes = std::vector<char>();
+		return readinturn(file, first, end, each, chunks[0]);
 	}
 	Failure failed;
 	for (std::int64_t at = first, k = 0; at < end && failed.kind == none; ++k) {

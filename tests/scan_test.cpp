@@ -2,9 +2,12 @@
 // The scan of adagifer-check: each entry with its index, place and bytes,
 // handed over in order, and what it counts of the file as a whole.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,32 @@
 #include "checkfile.h"
 #include "memfile.h"
 #include "scan.h"
+
+// While refusing is set, allocations of a chunk's size or more are had
+// only while bigleft lasts: a machine short of memory.
+static std::atomic<bool> refusing{false};
+static std::atomic<int> bigleft{0};
+
+void *operator new(std::size_t size)
+{
+	if (refusing && size >= chunksize && bigleft.fetch_sub(1) <= 0)
+		throw std::bad_alloc();
+	if (void *p = std::malloc(size == 0 ? 1 : size))
+		return p;
+	throw std::bad_alloc();
+}
+
+// Out of line: inlined, the compiler would take the free of what this
+// new returns for a mismatch.
+[[gnu::noinline]] void operator delete(void *p) noexcept
+{
+	std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept
+{
+	std::free(p);
+}
 
 namespace {
 
@@ -315,6 +344,25 @@ TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
 		else
 			EXPECT_EQ(failed.kind, none);
 	}
+}
+
+// Room for one chunk and not for the second that reading ahead takes:
+// every chunk is still read, in turn, as where no thread can be had.
+TEST(Chunks, ReadInTurnWhereOneChunkHasRoom)
+{
+	std::string file(5 * chunksize + 7, '\0');
+	for (std::size_t i = 0; i < file.size(); ++i)
+		file[i] = static_cast<char>(i * 7 % 251);
+	Memfile m{file};
+	std::string got;
+	got.reserve(file.size());
+	bigleft = 1;
+	refusing = true;
+	Failure failed = readchunks(memreader(m), 0, static_cast<std::int64_t>(file.size()),
+	                            [&](std::string_view bytes, std::int64_t) { got.append(bytes); });
+	refusing = false;
+	EXPECT_EQ(failed.kind, none);
+	EXPECT_EQ(got, file);
 }
 
 // The percent line's state, run by run, as a line may come in pieces.
