@@ -59,7 +59,7 @@ Failure hold(const Served &s, std::int64_t at, std::int64_t to, Held &h)
 		if (n < 0)
 			return readfailure(at + static_cast<std::int64_t>(got));
 		if (n == 0)
-			return endsearly(at + static_cast<std::int64_t>(got), end);
+			return endsearly(at + static_cast<std::int64_t>(got), s.length);
 		got += static_cast<std::size_t>(n);
 	}
 	return {};

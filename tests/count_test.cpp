@@ -172,6 +172,14 @@ TEST_F(Count, AFileThatReadsShortHasChanged)
 	std::string file = "#A\n#B\n";
 	EXPECT_FALSE(count(readerof(file), 100, c, [](const Counted &) {}));
 	EXPECT_EQ(c.failed.kind, changed);
+	// Where it ends inside the runs' windows, the length said is the one
+	// it had, not the end of the stretch being read.
+	std::string longer = entries(3 * chunksize);
+	auto had = static_cast<std::int64_t>(4 * longer.size());
+	Counts d;
+	EXPECT_FALSE(count(readerof(longer), had, d, [](const Counted &) {}));
+	EXPECT_EQ(d.failed.why, "it ends at byte " + std::to_string(longer.size()) + " of the " +
+	                                std::to_string(had) + " it had");
 }
 
 // A run reads a file whose stated length is 0 at offset 0 all the same,
