@@ -6,9 +6,8 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
-#include <new>
-#include <system_error>
 #include <thread>
 
 std::string_view opening(const Entry &e)
@@ -141,13 +140,10 @@ Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, con
 				at += c.got;
 			}
 		});
-	} catch (const std::system_error &) {
-		// No thread to be had (a limit on processes or on memory): the
-		// chunks are read in turn.
-		chunks[1].bytes = std::vector<char>();
-		return readinturn(file, first, end, each, chunks[0]);
-	} catch (const std::bad_alloc &) {
-		// No room for the second chunk: the first one's serves alone.
+	} catch (const std::exception &) {
+		// No room for the second chunk (std::bad_alloc) or no thread to be
+		// had (std::system_error, a limit on processes or on memory): the
+		// chunks are read in turn into the first one's room.
 		chunks[1].bytes = std::vector<char>();
 		return readinturn(file, first, end, each, chunks[0]);
 	}
