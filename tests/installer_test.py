@@ -44,27 +44,53 @@ def unix(path):
     return os.path.join(prefix, "drive_c", *path[3:].split("\\"))
 
 
+def reg(*args):
+    """reg's exit status and its output, standard error after standard
+    output. A run that neither succeeds nor says a word of reg's own
+    ("reg: ...") failed in Wine before reg ran: it is tried again, twice
+    at most."""
+    for _ in range(3):
+        done = subprocess.run([wine, "reg", *args], env=env, cwd=prefix, capture_output=True)
+        out = (done.stdout + done.stderr).decode(errors="replace")
+        if done.returncode == 0 or "reg: " in out:
+            break
+    return done.returncode, out
+
+
 def userpath():
-    """The user's Path as stored, (type, value), or None where it has none."""
-    status, out = run("reg", "query", r"HKCU\Environment", "/v", "Path")
-    if status != 0:
+    """The user's Path as stored, (type, value), or None where it has none;
+    ("unread", status, output) where reg says neither."""
+    status, out = reg("query", r"HKCU\Environment", "/v", "Path")
+    found = re.search(r"^\s+Path\s+(REG_\w+)\s+(.*?)\r?$", out, re.MULTILINE)
+    if status == 0 and found:
+        return (found[1], found[2])
+    if status == 1 and "Unable to find the specified registry value" in out:
         return None
-    found = re.search(r"^\s+Path\s+(REG_\w+)\s+(.*?)\r?$", out.decode(), re.MULTILINE)
-    return (found[1], found[2]) if found else ("unread", out)
+    return ("unread", status, out)
+
+
+def pathis(expected, what):
+    """Checks that the user's Path is expected, as read once."""
+    stored = userpath()
+    check(stored == expected, f"{what}, PATH is {stored}, not {expected}")
 
 
 def setpath(stored):
     """Makes the user's Path (type, value), or removes it where None."""
     if stored is None:
-        run("reg", "delete", r"HKCU\Environment", "/v", "Path", "/f")
+        status, out = reg("delete", r"HKCU\Environment", "/v", "Path", "/f")
+        ok = status == 0 or "Unable to find" in out
     else:
-        run("reg", "add", r"HKCU\Environment", "/v", "Path", "/t", stored[0], "/d", stored[1], "/f")
+        status, out = reg("add", r"HKCU\Environment", "/v", "Path", "/t", stored[0], "/d", stored[1], "/f")
+        ok = status == 0
+    if not ok:
+        sys.exit(f"PATH could not be made {stored}: reg ended with {status}: {out}")
 
 
 def uninstallkey():
     """Whether the uninstall entry that Windows lists is there."""
     key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\adagifer"
-    return run("reg", "query", key)[0] == 0
+    return reg("query", key)[0] == 0
 
 
 def installdir(args):
@@ -127,7 +153,7 @@ before = tree()
 for _ in range(2):
     status, out = run(installer, "/S")
     check(status == 0, f"the installer ended with {status}")
-check(userpath() == (seed[0], seed[1] + ";" + folder), f"installed, PATH is {userpath()}")
+pathis((seed[0], seed[1] + ";" + folder), "installed")
 installed = {}
 for name in os.listdir(unix(folder)) if os.path.isdir(unix(folder)) else []:
     with open(os.path.join(unix(folder), name), "rb") as f:
@@ -153,7 +179,7 @@ check(status == 0 and out == b"", f"adagifer-check on the installed collection: 
 setpath(("REG_EXPAND_SZ", rf"C:\tools;{folder};%USERPROFILE%\bin;{lookalike}"))
 status = uninstall(folder)
 check(status == 0, f"the uninstaller ended with {status}")
-check(userpath() == seed, f"uninstalled, PATH is {userpath()}, not {seed}")
+pathis(seed, "uninstalled")
 left = {p for p in tree() - before if not p.endswith(os.path.join("Local", "Programs"))}
 check(not left, f"the uninstaller left {sorted(left)}")
 check(not uninstallkey(), "the uninstall entry is left")
@@ -178,11 +204,11 @@ for name, stored, added, statuses in cases:
     setpath(stored)
     status, out = run(installer, "/S")
     check(status == statuses[0], f"PATH {name}: the installer ended with {status}")
-    check(userpath() == (added or stored), f"PATH {name}: installed, PATH is {userpath()}")
+    pathis(added or stored, f"PATH {name}: installed")
     check(os.path.isfile(os.path.join(unix(folder), "adagifer.exe")), f"PATH {name}: not installed")
     status = uninstall(folder)
     check(status == statuses[1], f"PATH {name}: the uninstaller ended with {status}")
-    check(userpath() == stored, f"PATH {name}: uninstalled, PATH is {userpath()}")
+    pathis(stored, f"PATH {name}: uninstalled")
     check(not os.path.exists(unix(folder)), f"PATH {name}: the folder is left")
 
 # PATH grown too long to read after the installer added the entry.
@@ -190,7 +216,7 @@ setpath(seed)
 check(installdir([]) == 0, "installed again: the installer failed")
 setpath(toolong)
 check(uninstall(folder) == 2, "PATH grown too long: the uninstaller did not end with 2")
-check(userpath() == toolong, f"PATH grown too long: uninstalled, PATH is {userpath()}")
+pathis(toolong, "PATH grown too long: uninstalled")
 
 # Installed into another folder, then run again without /D=: one copy,
 # in that folder, and one entry on PATH, both gone after the uninstall.
@@ -199,15 +225,15 @@ setpath(seed)
 check(installdir(["/D=" + other]) == 0 and installdir([]) == 0, "/D= then none: not installed")
 check(os.path.isfile(unix(other + r"\adagifer.exe")), f"/D= then none: nothing in {other}")
 check(not os.path.exists(unix(folder)), f"/D= then none: a second copy in {folder}")
-check(userpath() == (seed[0], seed[1] + ";" + other), f"/D= then none: PATH is {userpath()}")
+pathis((seed[0], seed[1] + ";" + other), "/D= then none")
 check(uninstall(other) == 0, "/D= then none: the uninstaller failed")
-check(userpath() == seed, f"/D= then none: uninstalled, PATH is {userpath()}")
+pathis(seed, "/D= then none: uninstalled")
 check(not os.path.exists(unix(other)) and not uninstallkey(), f"/D= then none: {other} or its key is left")
 
 # A ";" in the folder's name would split its entry on PATH in two.
 check(installdir([r"/D=C:\a;b"]) == 2, "a folder with a ; is not refused")
 check(not os.path.exists(unix(r"C:\a;b")) and not uninstallkey(), "a folder with a ; is installed")
-check(userpath() == seed, f"a folder with a ;: PATH is {userpath()}")
+pathis(seed, "a folder with a ;")
 
 subprocess.run([wineserver, "-k"], env=env)
 shutil.rmtree(prefix)
