@@ -56,6 +56,7 @@ const std::array<Message, kindcount> messages = {{
 	 "the system's random source gives no number, without which --fix cannot hold its two "
 	 "readings of the file to each other",
 	 ""},
+	{"out-of-memory", error, "the system gives the run no more memory", ""},
 	{"input-is-output", error, "input file is output file", ""},
 	{"command-line", error, "", ""},
 }};

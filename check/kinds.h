@@ -37,6 +37,7 @@ enum Kind {
 	outputfailed,
 	scratchfailed,
 	randomfailed,
+	outofmemory,
 	inputisoutput,
 	commandline,
 	// Nothing failed: no message, and no row of the table

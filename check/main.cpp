@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check's command line.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,10 +116,16 @@ int main(int argc, char **argv)
 	bool several = files.size() > 1;
 	if (table && !fixing)
 		tablehead(several);
-	if (fixing)
-		worst = fixfile(files[0], frompercent);
-	else
-		for (const char *file : files)
-			worst = std::max(worst, check(file, table, quiet, table && several));
+	for (const char *file : files) {
+		try {
+			worst = std::max(worst, fixing ? fixfile(file, frompercent)
+			                               : check(file, table, quiet, table && several));
+		} catch (const std::bad_alloc &) {
+			// A limit on the run's memory (ulimit -v): what was said of
+			// the file stands, and the run goes on with the next.
+			say(file, 0, outofmemory, "");
+			worst = 2;
+		}
+	}
 	return finish(worst);
 }

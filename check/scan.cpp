@@ -147,29 +147,39 @@ Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, con
 		chunks[1].bytes = std::vector<char>();
 		return readinturn(file, first, end, each, chunks[0]);
 	}
-	Failure failed;
-	for (std::int64_t at = first, k = 0; at < end && failed.kind == none; ++k) {
-		Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
-		{
-			std::unique_lock held(lock);
-			turn.wait(held, [&] { return c.ready; });
-		}
-		failed = readout(c, end);
-		if (failed.kind == none) {
-			each(std::string_view(c.bytes.data(), static_cast<std::size_t>(c.got)), at);
-			at += c.got;
-		}
+	auto stop = [&] {
 		{
 			std::lock_guard held(lock);
-			c.ready = false;
+			done = true;
 		}
 		turn.notify_all();
+		reading.join();
+	};
+	Failure failed;
+	try {
+		for (std::int64_t at = first, k = 0; at < end && failed.kind == none; ++k) {
+			Chunk &c = chunks[static_cast<std::size_t>(k % 2)];
+			{
+				std::unique_lock held(lock);
+				turn.wait(held, [&] { return c.ready; });
+			}
+			failed = readout(c, end);
+			if (failed.kind == none) {
+				each(std::string_view(c.bytes.data(), static_cast<std::size_t>(c.got)), at);
+				at += c.got;
+			}
+			{
+				std::lock_guard held(lock);
+				c.ready = false;
+			}
+			turn.notify_all();
+		}
+	} catch (...) {
+		// each refused (std::bad_alloc): the thread stops before the
+		// chunks it reads into are gone.
+		stop();
+		throw;
 	}
-	{
-		std::lock_guard held(lock);
-		done = true;
-	}
-	turn.notify_all();
-	reading.join();
+	stop();
 	return failed;
 }

@@ -972,6 +972,51 @@ TEST_F(Memory, AHeadOfTwoAndAHalfGigabytes)
 	expectsmall(path);
 }
 
+// Under a limit on its address space (ulimit -v), whatever it is, a run
+// on a file of five chunks, which it reads a chunk ahead, does its work,
+// or ends with 2 and says so after a part of what it would have written;
+// it is never killed. The lowest limit is met, the highest does not.
+TEST_F(Memory, UnderALimitOfAddressSpace)
+{
+	std::string text;
+	for (std::uint32_t x = 1; text.size() < (5u << 20);) {
+		text += "#";
+		for (std::size_t n = 0; n < 100 + (x >> 24); ++n)
+			text += static_cast<char>('a' + (x = x * 1103515245 + 12345) % 26);
+		text += "\n";
+	}
+	std::string path = write("limited.DAT", text);
+	for (std::vector<std::string> args : {std::vector<std::string>{"--quiet", path},
+	                                      std::vector<std::string>{"--fix", path}}) {
+		Result free = check(args);
+		ASSERT_NE(free.status, 2) << free.err;
+		for (long mib = 4; mib <= 32; mib += 2) {
+			Result r = run({.program = ADAGIFER_CHECK,
+			                .args = args,
+			                .through = {"/usr/bin/prlimit", "--as=" + std::to_string(mib << 20), "--"},
+			                .cwd = bin});
+			std::string said = args[0] + " under " + std::to_string(mib) + " MiB";
+			if (r.status == 2) {
+				EXPECT_EQ(r.err, "adagifer-check: " + path +
+				                         ": out-of-memory: the system gives the run no more memory\n")
+				        << said;
+				EXPECT_TRUE(free.out.starts_with(r.out)) << said;
+			} else {
+				EXPECT_EQ(r.status, free.status) << said << ": " << r.err;
+				EXPECT_EQ(r.out, free.out) << said;
+				EXPECT_EQ(r.err, free.err) << said;
+			}
+			if (mib == 4) {
+				EXPECT_EQ(r.status, 2) << said;
+			}
+			if (mib == 32) {
+				EXPECT_NE(r.status, 2) << said;
+			}
+		}
+	}
+	fs::remove(path);
+}
+
 TEST_F(Check, FixWritesWhatTheCheckPasses)
 {
 	struct {
