@@ -411,12 +411,9 @@ void summary(std::string_view file, const Counts &c, const Findings &f)
 
 // The file's column of a row, where there is one: its name as every
 // message shows it, so that the row stays one line of its columns.
-static void filecolumn(std::string_view file)
+static std::string filecolumn(std::string_view file)
 {
-	if (!file.empty()) {
-		out(pathshown(file));
-		out("\t");
-	}
+	return file.empty() ? std::string() : pathshown(file) + "\t";
 }
 
 void tablehead(bool withfile)
@@ -428,25 +425,23 @@ void tablehead(bool withfile)
 
 void tablerow(std::string_view file, const Counted &counted)
 {
-	filecolumn(file);
 	char row[128];
 	std::snprintf(row, sizeof row, "%lld\t%lld\t%d\t%d\t%.6f\t",
 	              static_cast<long long>(counted.e.hashat),
 	              static_cast<long long>(counted.e.bytes), counted.runs, counted.partial,
 	              static_cast<double>(counted.runs) / seeds);
-	out(row);
-	out(readable(counted.e, false));
-	out("\n");
+	// Given to out whole: memory refused on the way leaves no part of a
+	// row for the next file's rows to go on from.
+	out(filecolumn(file) + row + readable(counted.e, false) + "\n");
 }
 
 void tableend(std::string_view file, const Counts &c)
 {
-	filecolumn(file);
 	char row[64];
 	// The runs that print after no entry's "#": those that find none, and
 	// those that find one with nothing after it in their window.
 	int none = c.nohash + c.hashonly;
 	std::snprintf(row, sizeof row, "(no #)\t0\t%d\t0\t%.6f\t\n", none,
 	              static_cast<double>(none) / seeds);
-	out(row);
+	out(filecolumn(file) + row);
 }

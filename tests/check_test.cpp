@@ -975,7 +975,8 @@ TEST_F(Memory, AHeadOfTwoAndAHalfGigabytes)
 // Under a limit on its address space (ulimit -v), whatever it is, a run
 // on a file of five chunks, which it reads a chunk ahead, does its work,
 // or ends with 2 and says so after a part of what it would have written;
-// it is never killed. The lowest limit is met, the highest does not.
+// it is never killed. The lowest limit is met, the highest does not. A
+// small file after it has its table rows whole, each on a line of its own.
 TEST_F(Memory, UnderALimitOfAddressSpace)
 {
 	std::string text;
@@ -986,11 +987,18 @@ TEST_F(Memory, UnderALimitOfAddressSpace)
 		text += "\n";
 	}
 	std::string path = write("limited.DAT", text);
+	std::string small = write("small.DAT", "#one\n#two\n");
 	for (std::vector<std::string> args : {std::vector<std::string>{"--quiet", path},
-	                                      std::vector<std::string>{"--fix", path}}) {
+	                                      std::vector<std::string>{"--fix", path},
+	                                      std::vector<std::string>{"--table", path, small}}) {
 		Result free = check(args);
 		ASSERT_NE(free.status, 2) << free.err;
-		for (long mib = 4; mib <= 32; mib += 2) {
+		// The small file's rows, which end the table, from the line's end
+		// before them.
+		std::string after = args.back() == small ? free.out.substr(free.out.find("\n" + small + "\t"))
+		                                         : "";
+		// Under 6 MiB the small file is refused memory too.
+		for (long mib = after.empty() ? 4 : 6; mib <= 32; mib += 2) {
 			Result r = run({.program = ADAGIFER_CHECK,
 			                .args = args,
 			                .through = {"/usr/bin/prlimit", "--as=" + std::to_string(mib << 20), "--"},
@@ -1000,7 +1008,9 @@ TEST_F(Memory, UnderALimitOfAddressSpace)
 				EXPECT_EQ(r.err, "adagifer-check: " + path +
 				                         ": out-of-memory: the system gives the run no more memory\n")
 				        << said;
-				EXPECT_TRUE(free.out.starts_with(r.out)) << said;
+				ASSERT_TRUE(r.out.ends_with(after)) << said;
+				EXPECT_TRUE(free.out.starts_with(r.out.substr(0, r.out.size() - after.size())))
+				        << said;
 			} else {
 				EXPECT_EQ(r.status, free.status) << said << ": " << r.err;
 				EXPECT_EQ(r.out, free.out) << said;
@@ -1015,6 +1025,7 @@ TEST_F(Memory, UnderALimitOfAddressSpace)
 		}
 	}
 	fs::remove(path);
+	fs::remove(small);
 }
 
 TEST_F(Check, FixWritesWhatTheCheckPasses)
