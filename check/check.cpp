@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: ISC
 #include "check.h"
 
+#include <new>
+
 #include "count.h"
 #include "digest.h"
 #include "findings.h"
@@ -41,12 +43,20 @@ int checkopened(const char *path, const Input &in, const reader &data, bool tabl
 	std::string_view file = withpath ? path : "";
 	Counts c;
 	Findings f;
-	bool whole = countread(data, in.length, racy(in), c, [&](const Counted &counted) {
-		if (table)
-			tablerow(file, counted);
-		judgeentry(f, c, counted);
-	});
-	Failure failed = whole ? changes(path, in) : c.failed;
+	Failure failed;
+	try {
+		bool whole = countread(data, in.length, racy(in), c, [&](const Counted &counted) {
+			if (table)
+				tablerow(file, counted);
+			judgeentry(f, c, counted);
+		});
+		failed = whole ? changes(path, in) : c.failed;
+	} catch (const std::bad_alloc &) {
+		// Memory refused: the file is given back all the same, or the
+		// files after it could find no handle to be opened with.
+		closefile(in.handle);
+		throw;
+	}
 	closefile(in.handle);
 	if (failed.kind != none) {
 		tell(path, failed);

@@ -55,12 +55,9 @@ static int finish(int status)
 	return failed.kind == none && !errorslost() ? status : 2;
 }
 
-int main(int argc, char **argv)
+// The run of the command line argv, which ends with the status it gives.
+static int run(int argc, char **argv)
 {
-	// Else a file the check opens could take a closed stream's place, and
-	// what is meant for that stream would go into it.
-	if (!openstandard())
-		return 2;
 	std::vector<std::string> args = arguments(argc, argv);
 	bool table = false, quiet = false, fixing = false, frompercent = false;
 	std::vector<const char *> files;
@@ -128,4 +125,19 @@ int main(int argc, char **argv)
 		}
 	}
 	return finish(worst);
+}
+
+int main(int argc, char **argv)
+{
+	// Else a file the check opens could take a closed stream's place, and
+	// what is meant for that stream would go into it.
+	if (!openstandard())
+		return 2;
+	try {
+		return run(argc, argv);
+	} catch (const std::bad_alloc &) {
+		// Memory refused before the files' work, or after it: of no file.
+		say("", 0, outofmemory, "");
+		return finish(2);
+	}
 }

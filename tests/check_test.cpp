@@ -976,7 +976,9 @@ TEST_F(Memory, AHeadOfTwoAndAHalfGigabytes)
 // on a file of five chunks, which it reads a chunk ahead, does its work,
 // or ends with 2 and says so after a part of what it would have written;
 // it is never killed. The lowest limit is met, the highest does not. A
-// small file after it has its table rows whole, each on a line of its own.
+// small file after it has its table rows whole, each on a line of its own;
+// copies of it, more than the run may hold open, are each refused memory
+// alike, none of them left without a handle by the ones before.
 TEST_F(Memory, UnderALimitOfAddressSpace)
 {
 	std::string text;
@@ -988,9 +990,12 @@ TEST_F(Memory, UnderALimitOfAddressSpace)
 	}
 	std::string path = write("limited.DAT", text);
 	std::string small = write("small.DAT", "#one\n#two\n");
+	std::vector<std::string> copies(20, path);
+	copies.insert(copies.begin(), "--quiet");
+	std::string oom = "adagifer-check: " + path + ": out-of-memory: the system gives the run no more memory\n";
 	for (std::vector<std::string> args : {std::vector<std::string>{"--quiet", path},
 	                                      std::vector<std::string>{"--fix", path},
-	                                      std::vector<std::string>{"--table", path, small}}) {
+	                                      std::vector<std::string>{"--table", path, small}, copies}) {
 		Result free = check(args);
 		ASSERT_NE(free.status, 2) << free.err;
 		// The small file's rows, which end the table, from the line's end
@@ -1001,13 +1006,17 @@ TEST_F(Memory, UnderALimitOfAddressSpace)
 		for (long mib = after.empty() ? 4 : 6; mib <= 32; mib += 2) {
 			Result r = run({.program = ADAGIFER_CHECK,
 			                .args = args,
-			                .through = {"/usr/bin/prlimit", "--as=" + std::to_string(mib << 20), "--"},
+			                .through = {"/usr/bin/prlimit", "--as=" + std::to_string(mib << 20),
+			                            "--nofile=16", "--"},
 			                .cwd = bin});
 			std::string said = args[0] + " under " + std::to_string(mib) + " MiB";
-			if (r.status == 2) {
-				EXPECT_EQ(r.err, "adagifer-check: " + path +
-				                         ": out-of-memory: the system gives the run no more memory\n")
-				        << said;
+			if (r.status == 2 && args == copies) {
+				std::string_view rest = r.err;
+				while (rest.starts_with(oom))
+					rest.remove_prefix(oom.size());
+				EXPECT_EQ(rest, "") << said;
+			} else if (r.status == 2) {
+				EXPECT_EQ(r.err, oom) << said;
 				ASSERT_TRUE(r.out.ends_with(after)) << said;
 				EXPECT_TRUE(free.out.starts_with(r.out.substr(0, r.out.size() - after.size())))
 				        << said;
