@@ -286,6 +286,16 @@ TEST_F(Scan, AReadThatFailsCannotBeRead)
 	}
 }
 
+// Five chunks and 7 bytes, no two chunks alike: more than reading ahead
+// needs, its last chunk short.
+static std::string fivechunks()
+{
+	std::string file(5 * chunksize + 7, '\0');
+	for (std::size_t i = 0; i < file.size(); ++i)
+		file[i] = static_cast<char>(i * 7 % 251);
+	return file;
+}
+
 // The file's bytes come in order and once, whether read a chunk after
 // another (up to two) or a chunk ahead on a thread of its own; a read that
 // fails, or the file's end before the end asked for, stops them at its
@@ -293,9 +303,7 @@ TEST_F(Scan, AReadThatFailsCannotBeRead)
 TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
 {
 	auto chunk = static_cast<std::int64_t>(chunksize);
-	std::string file(5 * chunksize + 7, '\0');
-	for (std::size_t i = 0; i < file.size(); ++i)
-		file[i] = static_cast<char>(i * 7 % 251);
+	std::string file = fivechunks();
 	auto whole = static_cast<std::int64_t>(file.size());
 	struct {
 		std::int64_t length, end, failat;
@@ -350,9 +358,7 @@ TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
 // every chunk is still read, in turn, as where no thread can be had.
 TEST(Chunks, ReadInTurnWhereOneChunkHasRoom)
 {
-	std::string file(5 * chunksize + 7, '\0');
-	for (std::size_t i = 0; i < file.size(); ++i)
-		file[i] = static_cast<char>(i * 7 % 251);
+	std::string file = fivechunks();
 	Memfile m{file};
 	std::string got;
 	got.reserve(file.size());
