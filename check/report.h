@@ -64,11 +64,15 @@ void report(std::string_view file, const Findings &f, bool toerr = false);
 void summary(std::string_view file, const Counts &c, const Findings &f);
 
 // The histogram of the entries' odds, byseeds[n] entries printed by n
-// runs, one line a row within 80 columns: a row of the entries no run
-// prints where there are any, then at most ten ranges of runs of one
-// width from the least of any printed entry to the most (one where those
-// are one), each with its entries and a bar scaled to the largest row, in
-// block characters where blocks is set, else in "#".
+// runs, under a line that names the even share (1 in as many as there are
+// entries), one line a row within 72 columns: a row of the entries no run
+// prints where there are any, then rows of their share of the runs over
+// the even share, centred on 1 and 0.1, 0.25, 0.5 or 1 wide, the
+// narrowest that keeps every row at 12 or fewer, from the least printed
+// entry's row to the most printed one's (the last taking every entry
+// above it where even rows of 1 are too many); each with its range, its
+// entries and a bar scaled to the largest row, in block characters where
+// blocks is set, else in "#".
 std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks);
 
 // The table, tab-separated: its header, once for all the files, a row
