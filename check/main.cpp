@@ -123,6 +123,10 @@ static int run(int argc, char **argv)
 			say(file, 0, outofmemory, "");
 			worst = 2;
 		}
+		// A file that was one of the streams by the time it was opened
+		// ends the run, which writes nothing more.
+		if (outputended())
+			break;
 	}
 	return finish(worst);
 }

@@ -19,6 +19,7 @@ namespace
 std::string held;     // what out has not yet written
 Failure outfailure;   // the write standard output refused, if any
 bool errlost = false; // whether standard error refused a text
+bool ended = false;   // whether endoutput has ended all output
 
 // Writes the first n bytes out holds, unless standard output has refused
 // a write before, which it then keeps in outfailure.
@@ -249,6 +250,8 @@ std::string detail(const Finding &found)
 
 void out(std::string_view text)
 {
+	if (ended)
+		return;
 	held += text;
 	// A character that the buffer's end cuts waits for its rest: no write
 	// splits one, which a console given characters would show as two
@@ -265,6 +268,8 @@ Failure flushout()
 
 void errout(std::string_view text)
 {
+	if (ended)
+		return;
 	flushout();
 	// A standard error the run was started without refuses every write
 	// (EBADF), as its starter asked: only another refusal loses a text.
@@ -309,6 +314,18 @@ void tell(std::string_view file, const Failure &failed)
 	if (failed.kind != none && !failed.unsaid)
 		say(failed.subject.empty() ? file : std::string_view(failed.subject), 0, failed.kind,
 		    failed.why);
+}
+
+void endoutput(std::string_view file, const Failure &failed)
+{
+	held.clear();
+	tell(file, failed);
+	ended = true;
+}
+
+bool outputended()
+{
+	return ended;
 }
 
 void report(std::string_view file, const Findings &f, bool toerr)

@@ -14,14 +14,16 @@
 #include "kinds.h"
 
 // Writes text to standard output, held in a buffer of this file's own
-// until it fills or flushout empties it.
+// until it fills or flushout empties it; nothing once endoutput has
+// ended the output.
 void out(std::string_view text);
 
 // Writes what out holds: output-failed, with what the system said, when
 // standard output cannot take it (now or before), else none.
 Failure flushout();
 
-// Writes text to standard error at once, after what out holds.
+// Writes text to standard error at once, after what out holds; nothing
+// once endoutput has ended the output.
 void errout(std::string_view text);
 
 // Whether standard error refused a text errout gave it, other than by
@@ -42,6 +44,15 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 // Says what failed, once, as say prints it: under its subject, else
 // under file; nothing where nothing failed or it is to be left unsaid.
 void tell(std::string_view file, const Failure &failed);
+
+// Says failed, the refusal of a file that is one of the run's streams by
+// the time it is opened, as tell says it, dropping first what out holds,
+// and then ends the run's output: nothing more goes to standard output or
+// error, one of which is the file.
+void endoutput(std::string_view file, const Failure &failed);
+
+// Whether endoutput has ended the run's output.
+bool outputended();
 
 // A file's name as every message, the summary and the table show it, on
 // one line and sending the terminal no control: valid UTF-8 as it is,

@@ -1405,6 +1405,129 @@ TEST_F(Check, ANameSwappedAfterItsCheckIsCaughtAtTheOpen)
 	}
 }
 
+// The table of file as a run of several files prints it: expectedtable's,
+// with a column "file" first, file in each row.
+std::string tablewithfile(const std::string &file, const std::string &data)
+{
+	std::istringstream rows(expectedtable(data));
+	std::string table, row;
+	std::getline(rows, row);
+	table = "file\t" + row + "\n";
+	while (std::getline(rows, row))
+		table.append(file).append("\t").append(row).append("\n");
+	return table;
+}
+
+// Makes name a symbolic link to target, in place of what it was.
+void relink(const std::string &name, const std::string &target)
+{
+	unlink(name.c_str());
+	EXPECT_EQ(symlink(target.c_str(), name.c_str()), 0) << name;
+}
+
+// A name swapped for standard output's file after the names' check, in
+// a run's order of calls: the reports of the files before it are written
+// by the time it is opened, and its refusal drops what is held for
+// standard output, the table's header among it; nothing goes out after.
+// In a child process, which the end of the output does not outlive.
+TEST_F(Check, ANameSwappedAfterItsCheckEndsTheOutput)
+{
+	std::string path = (capture / "q.DAT").string(), other = (capture / "other.DAT").string();
+	std::string name = (capture / "name.DAT").string(), err = (capture / "err").string();
+	std::string first = (capture / "first.DAT").string();
+	const std::string data = "#A\n#B\n", firstdata = "#one\n#two\n";
+	spit(other, data);
+	spit(first, firstdata);
+	for (bool several : {false, true}) {
+		spit(path, data);
+		spit(err, "");
+		relink(name, other);
+		pid_t pid = fork();
+		if (pid == 0) {
+			Redirected to(path, err);
+			std::vector<const char *> paths{name.c_str()};
+			if (several)
+				paths.insert(paths.begin(), first.c_str());
+			if (!intooutput(paths).empty())
+				_exit(3);
+			tablehead(several);
+			if (several)
+				::check(first.c_str(), true, false, true);
+			unlink(name.c_str());
+			if (symlink(path.c_str(), name.c_str()) != 0)
+				_exit(4);
+			int status = ::check(name.c_str(), true, false, several);
+			out("more\n");
+			errout("more\n");
+			flushout();
+			_exit(status);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
+		EXPECT_EQ(WEXITSTATUS(status), 2) << several;
+		EXPECT_EQ(slurp(path), data + (several ? tablewithfile(first, firstdata) : "")) << several;
+		EXPECT_EQ(slurp(err), "adagifer-check: " + name + ": input-is-output: input file is output file\n")
+		        << several;
+	}
+}
+
+// The same in the program: held at a missing file's message, which waits
+// on a full pipe as its standard error, while the name after it is
+// swapped for standard output's file. The run ends at the name, the
+// file after it left out; what it wrote before stands.
+TEST_F(Check, ANameSwappedDuringTheRunEndsIt)
+{
+	std::string path = (capture / "q.DAT").string(), other = (capture / "other.DAT").string();
+	std::string name = (capture / "name.DAT").string(), missing = (capture / "missing.DAT").string();
+	std::string first = (capture / "first.DAT").string(), last = (capture / "last.DAT").string();
+	const std::string data = "#A\n#B\n", firstdata = "#one\n#two\n";
+	spit(path, data);
+	spit(other, data);
+	spit(first, firstdata);
+	spit(last, "#three\n#four\n");
+	relink(name, other);
+	int pipefd[2];
+	ASSERT_EQ(pipe(pipefd), 0);
+	// Full, so that the first message waits for the test to read.
+	fcntl(pipefd[1], F_SETFL, O_NONBLOCK);
+	std::size_t filled = 0;
+	for (std::size_t size : {std::size_t{4096}, std::size_t{1}})
+		for (std::string bytes(size, 'x');
+		     ::write(pipefd[1], bytes.data(), size) == static_cast<ssize_t>(size);)
+			filled += size;
+	fcntl(pipefd[1], F_SETFL, 0);
+	std::vector<std::string> words =
+	        startwords({.program = ADAGIFER_CHECK, .args = {"--table", first, missing, name, last}});
+	std::vector<char *> argv = argvof(words);
+	pid_t pid = fork();
+	if (pid == 0) {
+		int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+		dup2(fd, 1);
+		dup2(pipefd[1], 2);
+		close(pipefd[0]);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	close(pipefd[1]);
+	// The first file's report is written before the missing one is tried.
+	for (int i = 0; i < 6000 && slurp(path) == data; ++i)
+		usleep(10000);
+	relink(name, path);
+	std::string said;
+	char buffer[4096];
+	for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;)
+		said.append(buffer, static_cast<std::size_t>(n));
+	close(pipefd[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	EXPECT_EQ(WEXITSTATUS(status), 2);
+	EXPECT_EQ(slurp(path), data + tablewithfile(first, firstdata));
+	ASSERT_GE(said.size(), filled);
+	EXPECT_EQ(said.substr(filled),
+	          "adagifer-check: " + missing + ": cannot-open: cannot be opened: No such file or directory\n"
+	          "adagifer-check: " + name + ": input-is-output: input file is output file\n");
+}
+
 // The characters a terminal or a viewer acts on rather than shows (C0
 // and C1 controls, the line and paragraph separators, the bidirectional
 // controls) are shown by one rule: in an entry's words, in the summary,
