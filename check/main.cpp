@@ -137,6 +137,7 @@ int main(int argc, char **argv)
 	// what is meant for that stream would go into it.
 	if (!openstandard())
 		return 2;
+	failpastlimit();
 	try {
 		return run(argc, argv);
 	} catch (const std::bad_alloc &) {

@@ -19,6 +19,11 @@ std::vector<std::string> arguments(int argc, char **argv);
 // false when one is closed and stays so.
 bool openstandard();
 
+// Makes a write past the limit on the size of the files the run writes
+// (ulimit -f) fail with EFBIG, as any write the system refuses, where
+// the system would end the run by a signal (SIGXFSZ).
+void failpastlimit();
+
 // Writes all of text to standard output or error (fd 1 or 2) as its
 // reader sees it: to a console as the characters it shows, a line that is
 // not valid UTF-8 as its bytes; to anything else its bytes unchanged.

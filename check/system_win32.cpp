@@ -78,6 +78,11 @@ bool openstandard()
 	return true;
 }
 
+void failpastlimit()
+{
+	// Windows has no such limit: a write that finds no room fails.
+}
+
 bool show(int fd, std::string_view text)
 {
 	// The C runtime starts standard output and error in text mode, which

@@ -1067,6 +1067,66 @@ TEST_F(Check, OutputThatFails)
 	}
 }
 
+// Under a limit on the size of the files it writes (ulimit -f), a run
+// is refused the write past it, and never killed: the scratch file's, said
+// under its folder in the system's words, or standard output's, in the
+// plain check, the table and --fix, each with status 2. What went out
+// before the limit is the start of what the run writes without it.
+TEST_F(Check, UnderAFileSizeLimit)
+{
+	std::string file;
+	for (int i = 0; i < 400; ++i)
+		file.append("#entry ").append(std::to_string(i)).append(static_cast<std::size_t>(i % 50), 'x').append("\n");
+	std::string path = write("limited.DAT", file);
+	fs::path tmp = capture / "tmp";
+	fs::create_directory(tmp);
+	auto under = [&](std::size_t bytes) {
+		return std::vector<std::string>{"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), "--"};
+	};
+	const std::string toobig = "File too large\n";
+	std::size_t half = file.size() / 2;
+	Result r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .through = under(half),
+	                .env = {"TMPDIR=" + tmp.string()}});
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "adagifer-check: " + tmp.string() +
+	                         ": scratch-failed: a scratch file cannot be made or written in this "
+	                         "folder: " + toobig);
+	EXPECT_EQ(r.out, "");
+	const std::string outputfailed = "adagifer-check: standard output: output-failed: cannot be written: ";
+	r = run({.program = ADAGIFER_CHECK, .args = {"--table", path}, .through = under(half)});
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, outputfailed + toobig);
+	EXPECT_EQ(r.out, expectedtable(file).substr(0, half));
+	// Standard output appended to a file already at the limit, with room
+	// below it for the scratch file.
+	std::string full = (capture / "full").string(), said = (capture / "said").string();
+	std::size_t limit = file.size() + 1000;
+	for (const std::vector<std::string> &args : {std::vector<std::string>{"--fix", path},
+	                                             std::vector<std::string>{path}}) {
+		spit(full, std::string(limit, 'y'));
+		std::vector<std::string> words =
+		        startwords({.program = ADAGIFER_CHECK, .args = args, .through = under(limit)});
+		std::vector<char *> argv = argvof(words);
+		pid_t pid = fork();
+		if (pid == 0) {
+			int out = open(full.c_str(), O_WRONLY | O_APPEND);
+			int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			dup2(out, 1);
+			dup2(err, 2);
+			setenv("TMPDIR", tmp.c_str(), 1);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
+		EXPECT_TRUE(WIFEXITED(status)) << args[0] << ": killed by signal " << WTERMSIG(status);
+		EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
+		EXPECT_EQ(slurp(said), outputfailed + toobig) << args[0];
+		EXPECT_EQ(slurp(full), std::string(limit, 'y')) << args[0];
+	}
+	EXPECT_TRUE(fs::is_empty(tmp));
+}
+
 // The child's peak resident memory in KiB, from its own resource usage,
 // and its exit status; its output goes to /dev/null.
 std::pair<long, int> peak(const std::vector<std::string> &args)
