@@ -130,6 +130,8 @@ std::string readable(const Entry &e, bool together)
 
 std::string pathshown(std::string_view path)
 {
+	if (path.empty())
+		return "\"\"";
 	std::string text;
 	while (!path.empty()) {
 		std::size_t n = character(path);
@@ -282,13 +284,13 @@ bool errorslost()
 	return errlost;
 }
 
-void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
-         bool toerr, std::int64_t more)
+void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
+         std::string_view detail, bool toerr, std::int64_t more)
 {
 	const Message &m = messages[kind];
 	std::string s = m.level == error ? "adagifer-check: " : "";
-	if (!file.empty()) {
-		s += pathshown(file);
+	if (file) {
+		s += pathshown(*file);
 		if (line > 0)
 			s.append(":").append(std::to_string(line));
 		s += ": ";
@@ -309,11 +311,13 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 		out(s);
 }
 
-void tell(std::string_view file, const Failure &failed)
+void tell(std::optional<std::string_view> file, const Failure &failed)
 {
-	if (failed.kind != none && !failed.unsaid)
-		say(failed.subject.empty() ? file : std::string_view(failed.subject), 0, failed.kind,
-		    failed.why);
+	if (failed.kind == none || failed.unsaid)
+		return;
+	if (!failed.subject.empty())
+		file = failed.subject;
+	say(file, 0, failed.kind, failed.why);
 }
 
 void endoutput(std::string_view file, const Failure &failed)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,15 +36,17 @@ bool errorslost();
 // every message goes through: the text is the kind's own and detail after
 // it, or where more is set, that more of the kind were left out, by the
 // kind's word for them. The line is left out where it is 0, the file
-// where it is empty and the kind's text where it has none. Errors go to
-// standard error with "adagifer-check: " in front, the rest to standard
-// error where toerr is set, else to standard output.
-void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
-         bool toerr = false, std::int64_t more = 0);
+// where there is none (an empty name is a file's, shown as pathshown
+// shows it) and the kind's text where it has none. Errors go to standard
+// error with "adagifer-check: " in front, the rest to standard error
+// where toerr is set, else to standard output.
+void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
+         std::string_view detail, bool toerr = false, std::int64_t more = 0);
 
 // Says what failed, once, as say prints it: under its subject, else
-// under file; nothing where nothing failed or it is to be left unsaid.
-void tell(std::string_view file, const Failure &failed);
+// under file, where there is one; nothing where nothing failed or it is
+// to be left unsaid.
+void tell(std::optional<std::string_view> file, const Failure &failed);
 
 // Says failed, the refusal of a file that is one of the run's streams by
 // the time it is opened, as tell says it, dropping first what out holds,
@@ -58,7 +61,8 @@ bool outputended();
 // one line and sending the terminal no control: valid UTF-8 as it is,
 // each byte of a control (C0 and C1 controls, DEL, the line and
 // paragraph separators and the bidirectional controls, the one set that
-// entry text shows as spaces) and bytes that are not UTF-8 as \xNN.
+// entry text shows as spaces) and bytes that are not UTF-8 as \xNN; the
+// empty name as "", so that it is seen.
 std::string pathshown(std::string_view path);
 
 // The entry as a message names it: its line and first words.

@@ -755,6 +755,10 @@ TEST_F(Check, ExitStatusesAndUsage)
 		{{"--from-percent", clean}, 2, "", wrong + "--from-percent goes with --fix\n"},
 		{{"--fix", missing}, 2, "",
 		 "adagifer-check: " + missing + ": cannot-open: cannot be opened: No such file or directory\n"},
+		// An empty name is shown, as "".
+		{{""}, 2, "", "adagifer-check: \"\": cannot-open: cannot be opened: No such file or directory\n"},
+		{{"--fix", ""}, 2, "",
+		 "adagifer-check: \"\": cannot-open: cannot be opened: No such file or directory\n"},
 	};
 	for (auto &c : cases) {
 		Result r = check(c.args);

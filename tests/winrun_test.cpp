@@ -374,12 +374,14 @@ TEST_F(WinRun, TheCheckSaysWhyAFileCannotBeOpened)
 		{root / "no" / "such" / "folder.DAT", "No such file or directory"},
 		// A name no file can have is no file either.
 		{root / "what?.DAT", "No such file or directory"},
+		// Nor is the empty name, which is shown as "".
+		{"", "No such file or directory"},
 	};
 	fs::path check = native(ADAGIFER_CHECK);
 	for (const Case &c : cases) {
 		Result r = run(check, quoted(c.path));
-		EXPECT_EQ(r.err, "adagifer-check: " + utf8(c.path) + ": cannot-open: cannot be opened: " +
-		                         c.why + "\n");
+		std::string shown = c.path.empty() ? "\"\"" : utf8(c.path);
+		EXPECT_EQ(r.err, "adagifer-check: " + shown + ": cannot-open: cannot be opened: " + c.why + "\n");
 		EXPECT_EQ(r.status, 2);
 	}
 }
