@@ -48,6 +48,14 @@ Match pathmatch(const char *path, int fd);
 // no name swapped meanwhile can change.
 Match handlematch(int handle, int fd);
 
+#ifdef _WIN32
+// Whether pathmatch and handlematch ask a file's identity by FileIdInfo
+// first, which every system since Windows 8 gives, Wine among them: set
+// by default, cleared by the tests alone, to take the path of the systems
+// and file systems that give only GetFileInformationByHandle's index.
+extern bool asksfileid;
+#endif
+
 // Whether the file at path is there and is no regular file, such as a
 // folder, which some systems refuse to open at all.
 bool irregular(const char *path);
