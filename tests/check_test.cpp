@@ -880,11 +880,17 @@ TEST_F(Check, FilesThatReadShortOfTheirLength)
 
 // A file that grows after the check's or --fix's n-th read of it, the
 // first, one in the middle, or the last: the run ends with 2, says how
-// its length changed, and --fix writes nothing.
+// its length changed, and --fix writes nothing. The table's rows go out
+// as the entries are counted: every entry's row stands before the error,
+// all but the last row, of the runs that find no "#".
 TEST_F(Check, FilesThatGrow)
 {
 	std::string growing = (capture / "growing.DAT").string(), data = collection("growing");
-	for (bool fixing : {false, true}) {
+	std::string rows = expectedtable(data);
+	rows = rows.substr(rows.find('\n') + 1);
+	rows.erase(rows.rfind("(no #)"));
+	enum { plain, table, fixing };
+	for (int mode : {plain, table, fixing}) {
 		int reads = 0; // of the whole run, which the first pass counts
 		for (int pass = 0; pass < 3; ++pass) {
 			int n = pass == 0 ? 1 : pass == 1 ? std::max(2, reads / 2) : reads;
@@ -894,20 +900,21 @@ TEST_F(Check, FilesThatGrow)
 			Acting a{in.handle, [&] { std::ofstream(growing, std::ios::app) << "#more\n"; }, n};
 			testing::internal::CaptureStdout();
 			testing::internal::CaptureStderr();
-			int status = fixing ? fixopened(growing.c_str(), in, {acting, &a}, false)
-			                    : checkopened(growing.c_str(), in, {acting, &a}, false, true, false);
+			int status = mode == fixing ? fixopened(growing.c_str(), in, {acting, &a}, false)
+			                            : checkopened(growing.c_str(), in, {acting, &a},
+			                                          mode == table, true, false);
 			std::string out = testing::internal::GetCapturedStdout();
 			std::string err = testing::internal::GetCapturedStderr();
 			if (reads == 0) {
 				reads = a.reads;
-				ASSERT_GE(reads, 2) << fixing;
+				ASSERT_GE(reads, 2) << mode;
 			}
-			EXPECT_EQ(status, 2) << fixing << " " << n;
+			EXPECT_EQ(status, 2) << mode << " " << n;
 			EXPECT_EQ(err, "adagifer-check: " + growing + ": changed: it changed while being read: its "
 			               "length changed meanwhile, from " + std::to_string(data.size()) + " to " +
 			               std::to_string(data.size() + 6) + " bytes\n")
-				<< fixing << " " << n;
-			EXPECT_EQ(out, "") << fixing << " " << n;
+				<< mode << " " << n;
+			EXPECT_EQ(out, mode == table ? rows : "") << mode << " " << n;
 		}
 	}
 }
