@@ -30,11 +30,21 @@ int check(const char *path, bool table, bool quiet, bool withpath)
 {
 	Input in;
 	Failure failed = openinput(path, in);
+	if (isoutput(failed)) {
+		// What is held for standard output, the table's header among it,
+		// would go into the file.
+		endoutput(path, failed);
+		return 2;
+	}
 	if (failed.kind != none) {
 		tell(path, failed);
 		return 2;
 	}
-	return checkopened(path, in, {readhandle, &in.handle}, table, quiet, withpath);
+	int worst = checkopened(path, in, {readhandle, &in.handle}, table, quiet, withpath);
+	// Written before the next file is opened, which may be one of the
+	// streams by then.
+	flushout();
+	return worst;
 }
 
 int checkopened(const char *path, const Input &in, const reader &data, bool table, bool quiet,

@@ -17,9 +17,11 @@ bool countread(const reader &file, std::int64_t length, bool racy, Counts &c,
 
 // Checks the file at path, printing its summary and its warnings (only the
 // warnings with quiet; only its table's rows with table, each beginning
-// with the path where withpath is set): 0 when it has no warning that
-// counts, 1 when it has, 2 when it cannot be read or changes meanwhile,
-// with a message on standard error.
+// with the path where withpath is set), all written by the time it
+// returns: 0 when it has no warning that counts, 1 when it has, 2 when it
+// cannot be read or changes meanwhile, with a message on standard error.
+// A file that is one of the streams by the time it is opened ends the
+// output (endoutput), what was held for it unwritten.
 int check(const char *path, bool table, bool quiet, bool withpath);
 
 // Checks the file at path as check does, once it is open as in, reading

@@ -78,6 +78,11 @@ Failure openinput(const char *path, Input &in)
 	return failed;
 }
 
+bool isoutput(const Failure &failed)
+{
+	return failed.kind == inputisoutput || failed.kind == outputfailed;
+}
+
 bool racy(const Input &in)
 {
 	return in.before.modified > in.clock - second();

@@ -41,6 +41,11 @@ std::vector<Failure> intooutput(std::span<const char *const> paths);
 // the streams by its handle, whatever its name names by then.
 Failure openinput(const char *path, Input &in);
 
+// Whether failed, as openinput gives it, refuses the file for being one
+// of the streams, or for a standard output the system names not, which
+// could be it: input-is-output or output-failed.
+bool isoutput(const Failure &failed);
+
 // What changed the open file since it was opened, as far as its stamp
 // tells, or the file path names: changed, with its length, its time of
 // writing, or the file its name names now; none where nothing did.

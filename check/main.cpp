@@ -2,6 +2,7 @@
 // adagifer-check's command line.
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,7 @@ static std::string usage()
 static int finish(int status)
 {
 	Failure failed = flushout();
-	tell("", failed);
+	tell(std::nullopt, failed);
 	return failed.kind == none && !errorslost() ? status : 2;
 }
 
@@ -83,7 +84,7 @@ static int run(int argc, char **argv)
 			out("adagifer-check " VERSION "\n");
 			return finish(0);
 		} else {
-			say("", 0, commandline, "unknown option " + std::string(arg));
+			say(std::nullopt, 0, commandline, "unknown option " + std::string(arg));
 			errout(usage());
 			return 2;
 		}
@@ -98,7 +99,7 @@ static int run(int argc, char **argv)
 	else if (frompercent && !fixing)
 		wrong = "--from-percent goes with --fix";
 	if (wrong != nullptr) {
-		say("", 0, commandline, wrong);
+		say(std::nullopt, 0, commandline, wrong);
 		errout(usage());
 		return 2;
 	}
@@ -106,7 +107,7 @@ static int run(int argc, char **argv)
 	// it is read would be read back.
 	std::vector<Failure> refused = intooutput(files);
 	for (const Failure &f : refused)
-		tell("", f);
+		tell(std::nullopt, f);
 	if (!refused.empty())
 		return 2;
 	int worst = 0;
@@ -123,6 +124,10 @@ static int run(int argc, char **argv)
 			say(file, 0, outofmemory, "");
 			worst = 2;
 		}
+		// A file that was one of the streams by the time it was opened
+		// ends the run, which writes nothing more.
+		if (outputended())
+			break;
 	}
 	return finish(worst);
 }
@@ -133,11 +138,12 @@ int main(int argc, char **argv)
 	// what is meant for that stream would go into it.
 	if (!openstandard())
 		return 2;
+	failpastlimit();
 	try {
 		return run(argc, argv);
 	} catch (const std::bad_alloc &) {
 		// Memory refused before the files' work, or after it: of no file.
-		say("", 0, outofmemory, "");
+		say(std::nullopt, 0, outofmemory, "");
 		return finish(2);
 	}
 }

@@ -19,6 +19,7 @@ namespace
 std::string held;     // what out has not yet written
 Failure outfailure;   // the write standard output refused, if any
 bool errlost = false; // whether standard error refused a text
+bool ended = false;   // whether endoutput has ended all output
 
 // Writes the first n bytes out holds, unless standard output has refused
 // a write before, which it then keeps in outfailure.
@@ -129,6 +130,8 @@ std::string readable(const Entry &e, bool together)
 
 std::string pathshown(std::string_view path)
 {
+	if (path.empty())
+		return "\"\"";
 	std::string text;
 	while (!path.empty()) {
 		std::size_t n = character(path);
@@ -249,6 +252,8 @@ std::string detail(const Finding &found)
 
 void out(std::string_view text)
 {
+	if (ended)
+		return;
 	held += text;
 	// A character that the buffer's end cuts waits for its rest: no write
 	// splits one, which a console given characters would show as two
@@ -265,6 +270,8 @@ Failure flushout()
 
 void errout(std::string_view text)
 {
+	if (ended)
+		return;
 	flushout();
 	// A standard error the run was started without refuses every write
 	// (EBADF), as its starter asked: only another refusal loses a text.
@@ -277,13 +284,13 @@ bool errorslost()
 	return errlost;
 }
 
-void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
-         bool toerr, std::int64_t more)
+void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
+         std::string_view detail, bool toerr, std::int64_t more)
 {
 	const Message &m = messages[kind];
 	std::string s = m.level == error ? "adagifer-check: " : "";
-	if (!file.empty()) {
-		s += pathshown(file);
+	if (file) {
+		s += pathshown(*file);
 		if (line > 0)
 			s.append(":").append(std::to_string(line));
 		s += ": ";
@@ -304,11 +311,25 @@ void say(std::string_view file, std::int64_t line, Kind kind, std::string_view d
 		out(s);
 }
 
-void tell(std::string_view file, const Failure &failed)
+void tell(std::optional<std::string_view> file, const Failure &failed)
 {
-	if (failed.kind != none && !failed.unsaid)
-		say(failed.subject.empty() ? file : std::string_view(failed.subject), 0, failed.kind,
-		    failed.why);
+	if (failed.kind == none || failed.unsaid)
+		return;
+	if (!failed.subject.empty())
+		file = failed.subject;
+	say(file, 0, failed.kind, failed.why);
+}
+
+void endoutput(std::string_view file, const Failure &failed)
+{
+	held.clear();
+	tell(file, failed);
+	ended = true;
+}
+
+bool outputended()
+{
+	return ended;
 }
 
 void report(std::string_view file, const Findings &f, bool toerr)
@@ -323,30 +344,92 @@ void report(std::string_view file, const Findings &f, bool toerr)
 	}
 }
 
+namespace
+{
+
+// The widths a row of the histogram may take, the narrowest first: a row
+// spans 1 / parts of the even share, its bounds given to digits places.
+struct Width {
+	std::int64_t parts;
+	int digits;
+};
+constexpr Width ladder[] = {{10, 2}, {4, 3}, {2, 2}, {1, 1}};
+
+// The most rows the histogram has, and the columns its lines keep
+// within: a console's 80, less room for an indent.
+constexpr std::int64_t maxrows = 12;
+constexpr std::int64_t columns = 72;
+
+// The row, of rows w wide centred on the even share, of an entry printed
+// by runs of the seeds among entries: k where its share over the even
+// share, runs * entries / seeds, lies from 1 + (k - 1/2) / w.parts up to
+// 1 + (k + 1/2) / w.parts.
+std::int64_t rowof(std::int64_t runs, std::int64_t entries, const Width &w)
+{
+	// The quotient as whole + part / seeds, so that no product overflows
+	// for a file of any length.
+	std::int64_t whole = runs * (entries / seeds), part = runs * (entries % seeds);
+	whole += part / seeds;
+	part %= seeds;
+	return w.parts * (whole - 1) + (2 * w.parts * part + seeds) / (2 * std::int64_t{seeds});
+}
+
+// The lower bound of row k of rows w wide, as times the even share, to
+// w.digits places: none below 0, which no share is.
+std::string lowerbound(std::int64_t k, const Width &w)
+{
+	// In thousandths, which every bound is a whole number of.
+	std::int64_t at = std::max<std::int64_t>(0, 1000 + (2 * k - 1) * 500 / w.parts);
+	std::int64_t scale = w.digits == 1 ? 100 : w.digits == 2 ? 10 : 1;
+	char text[48];
+	std::snprintf(text, sizeof text, "%lld.%0*lld", static_cast<long long>(at / 1000), w.digits,
+	              static_cast<long long>(at % 1000 / scale));
+	return text;
+}
+
+} // namespace
+
 std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks)
 {
+	// The entries, and the runs of the least and the most printed one.
+	std::int64_t entries = 0, least = 0, most = 0;
+	for (std::size_t n = 0; n < byseeds.size(); ++n) {
+		entries += byseeds[n];
+		if (n > 0 && byseeds[n] > 0) {
+			most = static_cast<std::int64_t>(n);
+			least = least == 0 ? most : least;
+		}
+	}
 	struct Row {
 		std::string range;
 		std::int64_t entries;
 	};
 	std::vector<Row> rows;
-	if (!byseeds.empty() && byseeds[0] > 0)
-		rows.push_back({"0", byseeds[0]});
-	std::size_t least = 1, most = byseeds.empty() ? 0 : byseeds.size() - 1;
-	while (least <= most && byseeds[least] == 0)
-		++least;
-	if (least <= most) {
-		// Ranges of one width, the last going on past the most where the
-		// width does not divide the span.
-		std::size_t width = (most - least + 10) / 10;
-		for (std::size_t first = least; first <= most; first += width) {
-			std::size_t last = first + width - 1;
-			Row row{std::to_string(first), 0};
-			if (last > first)
-				row.range.append("-").append(std::to_string(last));
-			for (std::size_t n = first; n <= std::min(last, most); ++n)
-				row.entries += byseeds[n];
-			rows.push_back(row);
+	std::int64_t never = byseeds.empty() ? 0 : byseeds[0];
+	if (never > 0)
+		rows.push_back({"never printed", never});
+	if (most > 0) {
+		// The narrowest width whose rows, from the least printed entry's to
+		// the most printed one's, are few enough; where none is, the last
+		// row of the widest takes every entry from its lower bound on.
+		std::int64_t room = maxrows - static_cast<std::int64_t>(rows.size());
+		const Width *w = std::begin(ladder);
+		while (w + 1 != std::end(ladder) &&
+		       rowof(most, entries, *w) - rowof(least, entries, *w) >= room)
+			++w;
+		std::int64_t first = rowof(least, entries, *w);
+		std::int64_t top = rowof(most, entries, *w), last = std::min(top, first + room - 1);
+		std::vector<std::int64_t> byrow(static_cast<std::size_t>(last - first + 1));
+		for (std::int64_t n = least; n <= most; ++n)
+			byrow[static_cast<std::size_t>(std::min(rowof(n, entries, *w), last) - first)] +=
+			        byseeds[static_cast<std::size_t>(n)];
+		for (std::int64_t k = first; k <= last; ++k) {
+			std::string range = lowerbound(k, *w);
+			if (k < top && k == last)
+				range += " times even or more";
+			else
+				range.append("-").append(lowerbound(k + 1, *w)).append(" times even");
+			rows.push_back({range, byrow[static_cast<std::size_t>(k - first)]});
 		}
 	}
 	std::size_t rangewidth = 0, countwidth = 0;
@@ -356,22 +439,29 @@ std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks)
 		countwidth = std::max(countwidth, std::to_string(row.entries).size());
 		largest = std::max(largest, row.entries);
 	}
-	// A bar of at most 50 cells, in eighths of a cell with blocks; a row
-	// of any entries shows one at least.
-	constexpr std::int64_t cells = 50;
+	// The bar of the largest row takes the columns left after the widest
+	// range and count, in eighths of a cell with blocks; a row of any
+	// entries shows one at least.
+	constexpr std::string_view many = "entries";
+	auto cells = columns - static_cast<std::int64_t>(4 + rangewidth + 2 + countwidth + 1 +
+	                                                many.size() + 2);
 	static const char *const eighths[] = {"", "\xe2\x96\x8f", "\xe2\x96\x8e", "\xe2\x96\x8d",
 	                                      "\xe2\x96\x8c", "\xe2\x96\x8b", "\xe2\x96\x8a", "\xe2\x96\x89"};
-	std::string s;
+	std::string s = "  entries by share of runs, against the even share of 1 in " +
+	                std::to_string(entries) + ":\n";
 	for (const Row &row : rows) {
-		std::string entries = std::to_string(row.entries);
-		s.append("    ").append(rangewidth - row.range.size(), ' ').append(row.range);
-		s.append("  ").append(countwidth - entries.size(), ' ').append(entries);
-		if (row.entries > 0)
-			s += "  ";
+		std::string number = std::to_string(row.entries);
+		s.append("    ").append(row.range).append(rangewidth - row.range.size(), ' ');
+		s.append("  ").append(countwidth - number.size(), ' ').append(number).append(" ");
+		if (row.entries == 0) {
+			s.append(many).append("\n");
+			continue;
+		}
+		std::string_view word = row.entries == 1 ? "entry" : many;
+		s.append(word).append(many.size() - word.size() + 2, ' ');
 		std::int64_t parts = blocks ? 8 : 1;
-		std::int64_t length = (2 * row.entries * cells * parts + largest) / (2 * largest);
-		if (row.entries > 0)
-			length = std::max<std::int64_t>(length, 1);
+		std::int64_t length =
+		        std::max<std::int64_t>(1, (2 * row.entries * cells * parts + largest) / (2 * largest));
 		for (std::int64_t i = 0; i < length / parts; ++i)
 			s += blocks ? "\xe2\x96\x88" : "#";
 		if (blocks)
@@ -402,8 +492,6 @@ void summary(std::string_view file, const Counts &c, const Findings &f)
 			s += "  least often printed: " + named(c.least.e) + ": " + odds(c.least.runs) +
 			     "\n";
 		}
-		s += "  entries by the runs of the " + std::to_string(seeds) +
-		     " that print them (runs, entries):\n";
 		s += histogram(f.byseeds, showsblocks(1));
 	}
 	out(s);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,16 @@
 #include "kinds.h"
 
 // Writes text to standard output, held in a buffer of this file's own
-// until it fills or flushout empties it.
+// until it fills or flushout empties it; nothing once endoutput has
+// ended the output.
 void out(std::string_view text);
 
 // Writes what out holds: output-failed, with what the system said, when
 // standard output cannot take it (now or before), else none.
 Failure flushout();
 
-// Writes text to standard error at once, after what out holds.
+// Writes text to standard error at once, after what out holds; nothing
+// once endoutput has ended the output.
 void errout(std::string_view text);
 
 // Whether standard error refused a text errout gave it, other than by
@@ -33,21 +36,33 @@ bool errorslost();
 // every message goes through: the text is the kind's own and detail after
 // it, or where more is set, that more of the kind were left out, by the
 // kind's word for them. The line is left out where it is 0, the file
-// where it is empty and the kind's text where it has none. Errors go to
-// standard error with "adagifer-check: " in front, the rest to standard
-// error where toerr is set, else to standard output.
-void say(std::string_view file, std::int64_t line, Kind kind, std::string_view detail,
-         bool toerr = false, std::int64_t more = 0);
+// where there is none (an empty name is a file's, shown as pathshown
+// shows it) and the kind's text where it has none. Errors go to standard
+// error with "adagifer-check: " in front, the rest to standard error
+// where toerr is set, else to standard output.
+void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
+         std::string_view detail, bool toerr = false, std::int64_t more = 0);
 
 // Says what failed, once, as say prints it: under its subject, else
-// under file; nothing where nothing failed or it is to be left unsaid.
-void tell(std::string_view file, const Failure &failed);
+// under file, where there is one; nothing where nothing failed or it is
+// to be left unsaid.
+void tell(std::optional<std::string_view> file, const Failure &failed);
+
+// Says failed, the refusal of a file that is one of the run's streams by
+// the time it is opened, as tell says it, dropping first what out holds,
+// and then ends the run's output: nothing more goes to standard output or
+// error, one of which is the file.
+void endoutput(std::string_view file, const Failure &failed);
+
+// Whether endoutput has ended the run's output.
+bool outputended();
 
 // A file's name as every message, the summary and the table show it, on
 // one line and sending the terminal no control: valid UTF-8 as it is,
 // each byte of a control (C0 and C1 controls, DEL, the line and
 // paragraph separators and the bidirectional controls, the one set that
-// entry text shows as spaces) and bytes that are not UTF-8 as \xNN.
+// entry text shows as spaces) and bytes that are not UTF-8 as \xNN; the
+// empty name as "", so that it is seen.
 std::string pathshown(std::string_view path);
 
 // The entry as a message names it: its line and first words.
@@ -64,11 +79,15 @@ void report(std::string_view file, const Findings &f, bool toerr = false);
 void summary(std::string_view file, const Counts &c, const Findings &f);
 
 // The histogram of the entries' odds, byseeds[n] entries printed by n
-// runs, one line a row within 80 columns: a row of the entries no run
-// prints where there are any, then at most ten ranges of runs of one
-// width from the least of any printed entry to the most (one where those
-// are one), each with its entries and a bar scaled to the largest row, in
-// block characters where blocks is set, else in "#".
+// runs, under a line that names the even share (1 in as many as there are
+// entries), one line a row within 72 columns: a row of the entries no run
+// prints where there are any, then rows of their share of the runs over
+// the even share, centred on 1 and 0.1, 0.25, 0.5 or 1 wide, the
+// narrowest that keeps every row at 12 or fewer, from the least printed
+// entry's row to the most printed one's (the last taking every entry
+// above it where even rows of 1 are too many); each with its range, its
+// entries and a bar scaled to the largest row, in block characters where
+// blocks is set, else in "#".
 std::string histogram(const std::vector<std::int64_t> &byseeds, bool blocks);
 
 // The table, tab-separated: its header, once for all the files, a row

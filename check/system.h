@@ -19,6 +19,11 @@ std::vector<std::string> arguments(int argc, char **argv);
 // false when one is closed and stays so.
 bool openstandard();
 
+// Makes a write past the limit on the size of the files the run writes
+// (ulimit -f) fail with EFBIG, as any write the system refuses, where
+// the system would end the run by a signal (SIGXFSZ).
+void failpastlimit();
+
 // Writes all of text to standard output or error (fd 1 or 2) as its
 // reader sees it: to a console as the characters it shows, a line that is
 // not valid UTF-8 as its bytes; to anything else its bytes unchanged.
@@ -42,6 +47,14 @@ Match pathmatch(const char *path, int fd);
 // The open file against the standard stream fd, by their handles, which
 // no name swapped meanwhile can change.
 Match handlematch(int handle, int fd);
+
+#ifdef _WIN32
+// Whether pathmatch and handlematch ask a file's identity by FileIdInfo
+// first, which every system since Windows 8 gives, Wine among them: set
+// by default, cleared by the tests alone, to take the path of the systems
+// and file systems that give only GetFileInformationByHandle's index.
+extern bool asksfileid;
+#endif
 
 // Whether the file at path is there and is no regular file, such as a
 // folder, which some systems refuse to open at all.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -43,6 +44,11 @@ bool openstandard()
 		}
 	}
 	return true;
+}
+
+void failpastlimit()
+{
+	signal(SIGXFSZ, SIG_IGN);
 }
 
 bool show(int fd, std::string_view text)

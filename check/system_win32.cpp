@@ -78,6 +78,11 @@ bool openstandard()
 	return true;
 }
 
+void failpastlimit()
+{
+	// Windows has no such limit: a write that finds no room fails.
+}
+
 bool show(int fd, std::string_view text)
 {
 	// The C runtime starts standard output and error in text mode, which
@@ -107,31 +112,41 @@ bool showsblocks(int fd)
 	return isconsole(fd);
 }
 
+bool asksfileid = true;
+
 namespace
 {
 
-// The file h against the stream's file, each known by its volume's serial
-// number and its id there, which every name and link of a file shares:
-// untold where the stream is a file on disk that the system names not.
-Match matchof(HANDLE file, HANDLE stream)
+// The file against the stream's file, each known by its volume's serial
+// number and its 128-bit id there (FileIdInfo), which every name and link
+// of a file shares, into m: false where the system gives no FileIdInfo.
+bool matchbyid(HANDLE file, HANDLE stream, Match &m)
 {
-	if (GetFileType(stream) != FILE_TYPE_DISK)
-		return apart;
+	FILE_ID_INFO a, b;
+	if (!GetFileInformationByHandleEx(file, FileIdInfo, &a, sizeof a) ||
+	    !GetFileInformationByHandleEx(stream, FileIdInfo, &b, sizeof b))
+		return false;
 	// Wine answers a handle that its Unix side opened, as a POSIX shell's
 	// redirection, with an id and no volume (0), and answers
 	// GetFileInformationByHandle not at all; the id alone then tells,
 	// though two volumes may hold a file of one id.
-	FILE_ID_INFO a, b;
-	if (GetFileInformationByHandleEx(file, FileIdInfo, &a, sizeof a) &&
-	    GetFileInformationByHandleEx(stream, FileIdInfo, &b, sizeof b)) {
-		const FILE_ID_128 none{};
-		if (std::memcmp(&b.FileId, &none, sizeof none) == 0)
-			return untold;
-		bool volume = a.VolumeSerialNumber == b.VolumeSerialNumber ||
-		              a.VolumeSerialNumber == 0 || b.VolumeSerialNumber == 0;
-		return volume && std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0 ? same : apart;
+	const FILE_ID_128 none{};
+	if (std::memcmp(&b.FileId, &none, sizeof none) == 0) {
+		m = untold;
+		return true;
 	}
-	// Systems before Windows 8, and file systems that give no FileIdInfo.
+	bool volume = a.VolumeSerialNumber == b.VolumeSerialNumber || a.VolumeSerialNumber == 0 ||
+	              b.VolumeSerialNumber == 0;
+	m = volume && std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0 ? same : apart;
+	return true;
+}
+
+// The file against the stream's file by the volume's serial number and
+// the 64-bit index there that GetFileInformationByHandle gives, as
+// systems before Windows 8 and file systems that give no FileIdInfo
+// know them: untold where it gives neither.
+Match matchbyindex(HANDLE file, HANDLE stream)
+{
 	BY_HANDLE_FILE_INFORMATION c, d;
 	if (!GetFileInformationByHandle(file, &c) || !GetFileInformationByHandle(stream, &d))
 		return untold;
@@ -139,6 +154,17 @@ Match matchof(HANDLE file, HANDLE stream)
 	                       c.nFileIndexHigh == d.nFileIndexHigh && c.nFileIndexLow == d.nFileIndexLow
 	               ? same
 	               : apart;
+}
+
+// The file against the stream's file, by FileIdInfo where the system
+// gives it (and asksfileid is set), else by the index: untold where the
+// stream is a file on disk that the system names not.
+Match matchof(HANDLE file, HANDLE stream)
+{
+	if (GetFileType(stream) != FILE_TYPE_DISK)
+		return apart;
+	Match m = apart;
+	return asksfileid && matchbyid(file, stream, m) ? m : matchbyindex(file, stream);
 }
 
 // Opens the file or folder at path only to be asked its identity, shared

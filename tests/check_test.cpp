@@ -47,46 +47,60 @@ std::string printable(std::string text)
 	return text;
 }
 
-// The table worked out from the file: each entry's ring length from its
-// "#" to the next, and for every seed the window's first "#" and whether
-// the entry it prints is shorter than the entry. A run that prints none
-// of an entry's bytes prints no entry, as one that finds no "#".
-std::string expectedtable(const std::string &file)
+// What the seeds make of a file, worked out from it: each entry's ring
+// length from its "#" to the next, and for every seed the window's first
+// "#" and whether the entry it prints is shorter than the entry. A run
+// that prints none of an entry's bytes prints no entry, as one that finds
+// no "#".
+struct Expected {
+	std::vector<std::size_t> hashes; // of the entries, in file order
+	std::map<std::size_t, std::size_t> bytes;
+	std::map<std::size_t, int> hits, partial; // by the entry's "#"
+	int nothing = 0;
+};
+
+Expected expectedcount(const std::string &file)
 {
+	Expected x;
 	std::size_t n = file.size();
 	Ring lengths = ringof(file);
-	std::vector<std::size_t> hashes(lengths.hashes.begin(), lengths.hashes.end());
-	std::map<std::size_t, std::size_t> bytes;
-	for (std::size_t i = 0; i < hashes.size(); ++i)
-		bytes[hashes[i]] = static_cast<std::size_t>(lengths.bytes[i]);
-	std::map<std::size_t, int> hits, partial;
-	int nothing = 0;
+	x.hashes.assign(lengths.hashes.begin(), lengths.hashes.end());
+	for (std::size_t i = 0; i < x.hashes.size(); ++i)
+		x.bytes[x.hashes[i]] = static_cast<std::size_t>(lengths.bytes[i]);
 	for (int s = 0; s < seeds; ++s) {
 		auto offset = static_cast<std::size_t>(
 			drawnoffset(static_cast<std::uint16_t>(s), static_cast<std::int64_t>(n)));
 		auto [first, entry] = windowrun(file, offset);
 		if (first == std::string::npos) {
-			++nothing;
+			++x.nothing;
 			continue;
 		}
 		std::size_t hashat = (offset + first) % n, printed = entry.size();
-		if (printed == 0 && bytes[hashat] > 0) {
-			++nothing;
+		if (printed == 0 && x.bytes[hashat] > 0) {
+			++x.nothing;
 			continue;
 		}
-		++hits[hashat];
-		partial[hashat] += printed < bytes[hashat];
+		++x.hits[hashat];
+		x.partial[hashat] += printed < x.bytes[hashat];
 	}
+	return x;
+}
+
+// The table worked out from the file, as expectedcount counts it.
+std::string expectedtable(const std::string &file)
+{
+	std::size_t n = file.size();
+	Expected x = expectedcount(file);
 	std::string table = "hash\tbytes\tseeds\tcut\tshare\ttext\n";
-	for (std::size_t h : hashes) {
+	for (std::size_t h : x.hashes) {
 		std::string ring;
-		for (std::size_t i = 0; i < std::min<std::size_t>(bytes[h], 40); ++i)
+		for (std::size_t i = 0; i < std::min<std::size_t>(x.bytes[h], 40); ++i)
 			ring += file[(h + 1 + i) % n];
-		table += std::to_string(h) + "\t" + std::to_string(bytes[h]) + "\t" +
-		         std::to_string(hits[h]) + "\t" + std::to_string(partial[h]) + "\t" +
-		         share(hits[h]) + "\t" + printable(ring) + "\n";
+		table += std::to_string(h) + "\t" + std::to_string(x.bytes[h]) + "\t" +
+		         std::to_string(x.hits[h]) + "\t" + std::to_string(x.partial[h]) + "\t" +
+		         share(x.hits[h]) + "\t" + printable(ring) + "\n";
 	}
-	return table + "(no #)\t0\t" + std::to_string(nothing) + "\t0\t" + share(nothing) + "\t\n";
+	return table + "(no #)\t0\t" + std::to_string(x.nothing) + "\t0\t" + share(x.nothing) + "\t\n";
 }
 
 // Two long entries, the second of which the window can cut.
@@ -302,127 +316,215 @@ TEST_F(Check, NamesAndTheSummary)
 		<< r.out;
 }
 
-// The summary's histogram of the entries' odds, row by row: the runs
-// each covers (from, to), its entries and its bar.
+// The summary's histogram of the entries' shares, row by row: the
+// entries no run prints (never), or a range of shares of the runs in
+// thousandths of the even share, from `from` up to `to` (-1 where it goes
+// on past every bound), then its entries and its bar. Each line is held to
+// 72 columns, and the header to the even share of a file of entries.
 struct Bars {
+	bool never;
 	std::int64_t from, to, entries;
 	std::string bar;
 };
 
-std::vector<Bars> histogramof(const std::string &summary)
+// The thousandths of a decimal "A.B", "A.BC" or "A.BCD".
+std::int64_t thousandths(const std::string &decimal)
 {
+	std::size_t point = decimal.find('.');
+	std::string fraction = (decimal.substr(point + 1) + "00").substr(0, 3);
+	return std::stoll(decimal.substr(0, point)) * 1000 + std::stoll(fraction);
+}
+
+std::vector<Bars> histogramof(const std::string &summary, std::size_t entries)
+{
+	const std::string header =
+	        "  entries by share of runs, against the even share of 1 in " + std::to_string(entries) + ":";
 	std::vector<Bars> rows;
 	std::istringstream in(summary);
 	bool inside = false;
 	for (std::string line; std::getline(in, line);) {
-		if (!inside && !line.starts_with("  entries by the runs"))
+		if (!inside) {
+			inside = line == header;
 			continue;
-		if (inside && !line.starts_with("    "))
+		}
+		if (!line.starts_with("    "))
 			break;
-		// Within 80 columns: a character a column.
+		// Within 72 columns: a character a column.
 		auto columns = std::count_if(line.begin(), line.end(), [](char c) {
 			return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
 		});
-		EXPECT_LE(columns, 80) << line;
-		EXPECT_FALSE(line.ends_with(' ')) << line;
-		if (!inside) {
-			inside = true;
+		EXPECT_LE(columns, 72) << line;
+		// "never printed", "A-B times even" or "A times even or more",
+		// then "N entries" (or "1 entry") and the bar, where N is not 0.
+		std::vector<std::string> words;
+		std::istringstream split(line);
+		for (std::string word; split >> word;)
+			words.push_back(word);
+		Bars b{false, 0, -1, 0, ""};
+		std::size_t at = 3;
+		if (words.size() >= 2 && words[0] == "never" && words[1] == "printed") {
+			b.never = true;
+			at = 2;
+		} else if (words.size() >= 3 && words[1] == "times" && words[2] == "even") {
+			std::size_t dash = words[0].find('-');
+			b.from = thousandths(words[0].substr(0, dash));
+			if (dash != std::string::npos)
+				b.to = thousandths(words[0].substr(dash + 1));
+			else if (words.size() >= 5 && words[3] == "or" && words[4] == "more")
+				at = 5;
+		}
+		bool formed = words.size() >= at + 2 && words.size() <= at + 3 &&
+		              (words[at + 1] == "entry" || words[at + 1] == "entries") &&
+		              (b.never || b.to != -1 || at == 5);
+		if (!formed) {
+			ADD_FAILURE() << "a row of no form: " << line;
 			continue;
 		}
-		std::istringstream row(line);
-		std::string range, bar;
-		std::int64_t entries = 0;
-		row >> range >> entries >> bar;
-		std::size_t dash = range.find('-');
-		rows.push_back({std::stoll(range.substr(0, dash)),
-		                std::stoll(dash == std::string::npos ? range : range.substr(dash + 1)),
-		                entries, bar});
+		b.entries = std::stoll(words[at]);
+		if (words.size() == at + 3)
+			b.bar = words[at + 2];
+		EXPECT_EQ(words[at + 1] == "entry", b.entries == 1) << line;
+		EXPECT_EQ(b.bar.empty(), b.entries == 0) << line;
+		rows.push_back(b);
 	}
+	EXPECT_TRUE(inside) << "no line " << header << " in\n" << summary;
 	return rows;
 }
 
-// Each entry's runs, from the table.
-std::vector<std::int64_t> seedsofentries(const std::string &table)
+// What the seeds make of each entry of file, in file order: the runs
+// that print it, by expectedcount.
+std::vector<std::int64_t> runsofentries(const std::string &file)
 {
-	std::vector<std::int64_t> all;
-	std::istringstream in(table);
-	std::string row;
-	std::getline(in, row);
-	while (std::getline(in, row))
-		if (!row.starts_with("(no #)"))
-			all.push_back(std::stoll(row.substr(row.find('\t', row.find('\t') + 1) + 1)));
-	return all;
+	Expected x = expectedcount(file);
+	std::vector<std::int64_t> runs;
+	for (std::size_t h : x.hashes)
+		runs.push_back(x.hits[h]);
+	return runs;
 }
 
-// Held to the table's counts: every entry in the one row whose range holds
-// its runs, the entries no run prints in a row of their own, the others in
-// at most ten ranges of one width, the last going on past the most where
-// the width does not divide the span, each bar as long as its entries
-// make it beside the largest row's 50.
-TEST_F(Check, TheOddsAtAGlance)
+// The runs of all the seeds, for products past an int.
+constexpr std::int64_t allruns = seeds;
+
+// n / d rounded down, for a d above 0.
+std::int64_t floored(std::int64_t n, std::int64_t d)
 {
-	std::string twins = "#" + std::string(30, 'A') + "\n#" + std::string(30, 'A') + "\n";
+	return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// Held to the seed-by-seed count: the entries no run prints in a row of
+// their own, first; the others in rows of one width of the ladder 0.1,
+// 0.25, 0.5 and 1 times the even share (1 / entries), centred on it, the
+// narrowest that keeps every row at 12 or fewer, and where none does,
+// rows of the widest with the last going on past its lower bound; each
+// row with the entries whose share of the runs lies in its range, the
+// first and last with some; each bar as long as its entries make it
+// beside the largest row's.
+TEST_F(Check, TheOddsAgainstTheEvenShare)
+{
+	std::string spread = "#" + std::string(3000, 'x') + "\n";
+	for (int i = 0; i < 100; ++i)
+		spread.append("#").append(std::to_string(i)).append("\n");
 	struct {
 		const char *name;
 		std::string file;
-		std::size_t rows; // 0: as many as the counts give
+		std::size_t rows;
 	} cases[] = {
-		{"shipped", slurp(fs::path(SOURCE) / "data" / "adagifer.DAT"), 10},
-		// Two like entries that the seeds print alike.
-		{"twins", twins, 1},
+		{"shipped", slurp(fs::path(SOURCE) / "data" / "adagifer.DAT"), 6},
+		// Like entries, which the seeds print alike within 5%: one row.
+		{"twins", "#ab\n#ab\n", 1},
 		{"one", "#A\n", 1},
-		{"fewseeds", "#A\n#B\n" + std::string(400000, 'x') + "\n#C\n", 0},
-		{"never", entries(200000), 0},
-		// 33 counts apart, in nine ranges of four.
-		{"uneven", "#a\r\n#b\r\n#c\r\n", 9},
+		{"uneven", "#a\r\n#b\r\n#c\r\n", 1},
+		// Runs that land on the second "#" meet a zero and print nothing.
+		{"hashzero", std::string("#a\n#\0b\n#c\n", 10), 2},
+		{"never", entries(200000), 8},
+		{"fewseeds", "#A\n#B\n" + std::string(400000, 'x') + "\n#C\n", 2},
+		// At 0.4 and 1.6 times the even share: in 13 rows of 0.1, in 5 of
+		// 0.25.
+		{"thirteen", "#" + std::string(78, 'a') + "\n#" + std::string(18, 'b') + "\n", 5},
+		// The entry after the long one is printed some 90 times as often
+		// as even, the short ones under half as often.
+		{"spread", spread, 12},
 	};
+	const std::int64_t ladder[] = {100, 250, 500, 1000};
 	for (auto &c : cases) {
+		std::vector<std::int64_t> runs = runsofentries(c.file);
+		auto entries = static_cast<std::int64_t>(runs.size());
 		std::string path = write(std::string(c.name) + ".DAT", c.file);
-		std::vector<std::int64_t> runsof = seedsofentries(check({"--table", path}).out);
-		std::vector<Bars> rows = histogramof(check({path}).out);
+		std::vector<Bars> rows = histogramof(check({path}).out, runs.size());
 		ASSERT_FALSE(rows.empty()) << c.name;
-		if (c.rows > 0) {
-			EXPECT_EQ(rows.size(), c.rows) << c.name;
-		}
-		std::int64_t never = std::count(runsof.begin(), runsof.end(), 0), least = 0, most = 0;
-		for (std::int64_t n : runsof)
+		EXPECT_EQ(rows.size(), c.rows) << c.name;
+		// A share as thousandths of the even share, times the seeds.
+		auto scaled = [&](std::int64_t n) { return 1000 * n * entries; };
+		std::int64_t never = std::count(runs.begin(), runs.end(), 0), least = seeds, most = 0;
+		for (std::int64_t n : runs)
 			if (n > 0) {
-				least = least == 0 ? n : std::min(least, n);
+				least = std::min(least, n);
 				most = std::max(most, n);
 			}
+		EXPECT_EQ(rows.front().never, never > 0) << c.name;
 		if (never > 0) {
-			EXPECT_EQ(rows.front().from, 0) << c.name;
-			EXPECT_EQ(rows.front().to, 0) << c.name;
 			EXPECT_EQ(rows.front().entries, never) << c.name;
 		}
+		// The row of a share in rows of a width, counted from the one
+		// about the even share.
+		auto rowat = [&](std::int64_t n, std::int64_t width) {
+			return floored(2 * (scaled(n) - 1000 * allruns) + width * allruns, 2 * width * allruns);
+		};
+		std::int64_t width = 1000, fits = 12 - (never > 0 ? 1 : 0);
+		for (std::int64_t w : ladder)
+			if (rowat(most, w) - rowat(least, w) + 1 <= fits) {
+				width = w;
+				break;
+			}
 		std::size_t first = never > 0 ? 1 : 0;
 		ASSERT_GT(rows.size(), first) << c.name;
-		EXPECT_LE(rows.size() - first, 10u) << c.name;
-		EXPECT_EQ(rows[first].from, least) << c.name;
-		EXPECT_LE(rows.back().from, most) << c.name;
-		EXPECT_GE(rows.back().to, most) << c.name;
+		EXPECT_GT(rows[first].entries, 0) << c.name;
+		EXPECT_GT(rows.back().entries, 0) << c.name;
+		bool open = rowat(most, width) - rowat(least, width) + 1 > fits;
+		EXPECT_EQ(rows.back().to == -1, open) << c.name;
 		std::int64_t sum = 0, largest = 0;
 		for (const Bars &row : rows)
 			largest = std::max(largest, row.entries);
+		auto reference = static_cast<double>(
+		        std::max_element(rows.begin(), rows.end(), [](const Bars &a, const Bars &b) {
+			        return a.entries < b.entries;
+		        })->bar.size());
+		EXPECT_GE(reference, 20) << c.name;
 		for (std::size_t i = 0; i < rows.size(); ++i) {
 			const Bars &row = rows[i];
+			std::string which = std::string(c.name) + " row " + std::to_string(i);
 			sum += row.entries;
-			EXPECT_EQ(row.entries, std::count_if(runsof.begin(), runsof.end(), [&](std::int64_t n) {
-				          return n >= row.from && n <= row.to;
-			          }))
-				<< c.name << " " << row.from;
-			if (i > first) {
-				EXPECT_EQ(row.from, rows[i - 1].to + 1) << c.name;
-				EXPECT_EQ(row.to - row.from, rows[first].to - rows[first].from) << c.name;
+			// Out of a pipe the bar is of "#", a cell each, one at least for
+			// a row of any entries.
+			EXPECT_EQ(row.bar.find_first_not_of('#'), std::string::npos) << which;
+			double cells = reference * static_cast<double>(row.entries) / static_cast<double>(largest);
+			EXPECT_NEAR(static_cast<double>(row.bar.size()), row.entries > 0 ? std::max(cells, 1.0) : 0,
+			            0.5001)
+			        << which;
+			if (row.never)
+				continue;
+			EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+			                        [&](std::int64_t n) {
+				                        return n > 0 && scaled(n) >= row.from * allruns &&
+				                               (row.to == -1 || scaled(n) < row.to * allruns);
+			                        }),
+			          row.entries)
+			        << which;
+			if (row.to == -1) {
+				EXPECT_EQ(i + 1, rows.size()) << which;
+			} else if (row.from > 0 || row.to - row.from == width) {
+				// Of the width, and its bounds half a width off a multiple of
+				// it from the even share; the first may start at 0.
+				EXPECT_EQ(row.to - row.from, width) << which;
+				EXPECT_EQ(((row.to - 1000) % width + width) % width, width / 2) << which;
+			} else {
+				EXPECT_EQ(i, first) << which;
 			}
-			// Out of a pipe the bar is of "#", a cell each.
-			EXPECT_EQ(row.bar.find_first_not_of('#'), std::string::npos) << c.name;
-			auto cells = static_cast<std::int64_t>(row.bar.size());
-			EXPECT_NEAR(static_cast<double>(cells), 50.0 * static_cast<double>(row.entries) / static_cast<double>(largest), 0.5001)
-				<< c.name << " " << row.from;
-			EXPECT_EQ(cells > 0, row.entries > 0) << c.name;
+			if (i > first) {
+				EXPECT_EQ(row.from, rows[i - 1].to) << which;
+			}
 		}
-		EXPECT_EQ(sum, static_cast<std::int64_t>(runsof.size())) << c.name;
+		EXPECT_EQ(sum, entries) << c.name;
 	}
 	// --quiet and --table show none.
 	std::string path = (bin / "shipped.DAT").string();
@@ -430,9 +532,46 @@ TEST_F(Check, TheOddsAtAGlance)
 	EXPECT_EQ(check({"--table", path}).out.find("entries by"), std::string::npos);
 }
 
+// The histograms of two small files, worked out by hand from the seeds'
+// shares, which are held to the rows they are drawn in.
+TEST_F(Check, TheOddsOfTwoSmallFilesByHand)
+{
+	// Two like entries, each printed within 0.1% of the even share.
+	std::vector<std::int64_t> runs = runsofentries("#ab\n#ab\n");
+	for (std::int64_t n : runs)
+		ASSERT_TRUE(n * 2 * 1000 >= 999 * allruns && n * 2 * 1000 < 1001 * allruns) << n;
+	std::string out = check({write("twins.DAT", "#ab\n#ab\n")}).out;
+	EXPECT_TRUE(out.ends_with("  entries by share of runs, against the even share of 1 in 2:\n"
+	                          "    0.95-1.05 times even  2 entries  " +
+	                          std::string(35, '#') + "\n"))
+	        << out;
+	// Of three entries, the second is never printed: the runs that land
+	// before it meet its "#" and the zero byte after it. The others are
+	// each printed by the runs from three of the ten offsets, 0.85 to 0.95
+	// times the even share.
+	std::string file("#a\n#\0b\n#c\n", 10);
+	runs = runsofentries(file);
+	ASSERT_EQ(runs.size(), 3u);
+	EXPECT_EQ(runs[1], 0);
+	for (std::int64_t n : {runs[0], runs[2]})
+		ASSERT_TRUE(n * 3 * 100 >= 85 * allruns && n * 3 * 100 < 95 * allruns) << n;
+	out = check({write("hashzero.DAT", file)}).out;
+	std::string shown = "  entries by share of runs, against the even share of 1 in 3:\n"
+	                    "    never printed         1 entry    " +
+	                    std::string(18, '#') +
+	                    "\n"
+	                    "    0.85-0.95 times even  2 entries  " +
+	                    std::string(35, '#') + "\n";
+	EXPECT_NE(out.find(shown + (bin / "hashzero.DAT").string() + ":2: zero-byte: "),
+	          std::string::npos)
+	        << out;
+}
+
 // What the check writes to a terminal, with the locale variables given
-// (the rest of the environment kept), its CR LF back to LF.
-std::string onterminal(const std::vector<std::string> &args, const std::vector<std::string> &locale)
+// (the rest of the environment kept), run in the folder cwd, its CR LF
+// back to LF.
+std::string onterminal(const std::vector<std::string> &args, const std::vector<std::string> &locale,
+                       const fs::path &cwd = "/")
 {
 	int master = posix_openpt(O_RDWR | O_NOCTTY);
 	EXPECT_GE(master, 0);
@@ -461,6 +600,8 @@ std::string onterminal(const std::vector<std::string> &args, const std::vector<s
 		dup2(fd, 1);
 		dup2(null, 2);
 		close(master);
+		if (chdir(cwd.c_str()) != 0)
+			_exit(127);
 		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	}
@@ -479,7 +620,16 @@ std::string onterminal(const std::vector<std::string> &args, const std::vector<s
 TEST_F(Check, TheOddsInBlocksOnAUtf8Terminal)
 {
 	std::string path = (fs::path(SOURCE) / "data" / "adagifer.DAT").string();
-	std::vector<Bars> piped = histogramof(check({path}).out);
+	std::size_t entries = ringof(slurp(path)).hashes.size();
+	std::vector<Bars> piped = histogramof(check({path}).out, entries);
+	// The largest row's bar, all of it whole cells.
+	double cells = 0;
+	std::int64_t largest = 0;
+	for (const Bars &row : piped)
+		if (row.entries > largest) {
+			largest = row.entries;
+			cells = static_cast<double>(row.bar.size());
+		}
 	struct {
 		std::vector<std::string> locale;
 		bool blocks;
@@ -494,12 +644,9 @@ TEST_F(Check, TheOddsInBlocksOnAUtf8Terminal)
 	};
 	for (auto &c : cases) {
 		std::string shown = onterminal({path}, c.locale);
-		std::vector<Bars> rows = histogramof(shown);
+		std::vector<Bars> rows = histogramof(shown, entries);
 		std::string which = c.locale.empty() ? "none" : c.locale[0];
 		ASSERT_EQ(rows.size(), piped.size()) << which << "\n" << shown;
-		std::int64_t largest = 0;
-		for (const Bars &row : rows)
-			largest = std::max(largest, row.entries);
 		for (std::size_t i = 0; i < rows.size(); ++i) {
 			EXPECT_EQ(rows[i].entries, piped[i].entries) << which;
 			if (!c.blocks) {
@@ -521,10 +668,39 @@ TEST_F(Check, TheOddsInBlocksOnAUtf8Terminal)
 				ASSERT_TRUE(part >= 1 && part <= 7) << which << " " << rows[i].bar;
 				eighths += part;
 			}
-			EXPECT_NEAR(eighths, 400.0 * static_cast<double>(rows[i].entries) / static_cast<double>(largest), 0.5001)
+			EXPECT_NEAR(eighths, 8 * cells * static_cast<double>(rows[i].entries) / static_cast<double>(largest), 0.5001)
 				<< which;
 		}
 	}
+}
+
+// The shipped collection's summary as the README shows it, as a terminal
+// whose locale is UTF-8 shows it, and its histogram as the manual shows
+// it, as a pipe receives it: what the check prints.
+TEST_F(Check, TheDocumentsShowTheShippedSummary)
+{
+	std::string readme = slurp(fs::path(SOURCE) / "README.md");
+	std::size_t at = readme.find("\n    data/adagifer.DAT: ");
+	ASSERT_NE(at, std::string::npos) << "the README shows no summary of data/adagifer.DAT";
+	std::string shown;
+	std::istringstream lines(readme.substr(at + 1));
+	for (std::string line; std::getline(lines, line) && line.starts_with("    ");)
+		shown += line.substr(4) + "\n";
+	EXPECT_EQ(shown, onterminal({"data/adagifer.DAT"}, {"LANG=C.UTF-8"}, SOURCE));
+	std::string page = slurp(fs::path(SOURCE) / "man" / "adagifer-check.6");
+	at = page.find("ends its summary so:\n.PP\n.EX\n");
+	ASSERT_NE(at, std::string::npos) << "the manual shows no summary's end";
+	std::string example;
+	lines = std::istringstream(page.substr(page.find(".EX\n", at) + 4));
+	for (std::string line; std::getline(lines, line) && line != ".EE";) {
+		// "\-" is the manual's "-".
+		for (std::size_t dash; (dash = line.find("\\-")) != std::string::npos;)
+			line.erase(dash, 1);
+		example += line + "\n";
+	}
+	std::string out = check({(fs::path(SOURCE) / "data" / "adagifer.DAT").string()}).out;
+	EXPECT_TRUE(example.starts_with("  entries by ")) << example;
+	EXPECT_TRUE(out.ends_with(example)) << out << "\nthe manual:\n" << example;
 }
 
 // A file longer than any offset a run can draw: its tail is out of reach.
@@ -579,6 +755,10 @@ TEST_F(Check, ExitStatusesAndUsage)
 		{{"--from-percent", clean}, 2, "", wrong + "--from-percent goes with --fix\n"},
 		{{"--fix", missing}, 2, "",
 		 "adagifer-check: " + missing + ": cannot-open: cannot be opened: No such file or directory\n"},
+		// An empty name is shown, as "".
+		{{""}, 2, "", "adagifer-check: \"\": cannot-open: cannot be opened: No such file or directory\n"},
+		{{"--fix", ""}, 2, "",
+		 "adagifer-check: \"\": cannot-open: cannot be opened: No such file or directory\n"},
 	};
 	for (auto &c : cases) {
 		Result r = check(c.args);
@@ -700,11 +880,17 @@ TEST_F(Check, FilesThatReadShortOfTheirLength)
 
 // A file that grows after the check's or --fix's n-th read of it, the
 // first, one in the middle, or the last: the run ends with 2, says how
-// its length changed, and --fix writes nothing.
+// its length changed, and --fix writes nothing. The table's rows go out
+// as the entries are counted: every entry's row stands before the error,
+// all but the last row, of the runs that find no "#".
 TEST_F(Check, FilesThatGrow)
 {
 	std::string growing = (capture / "growing.DAT").string(), data = collection("growing");
-	for (bool fixing : {false, true}) {
+	std::string rows = expectedtable(data);
+	rows = rows.substr(rows.find('\n') + 1);
+	rows.erase(rows.rfind("(no #)"));
+	enum { plain, table, fixing };
+	for (int mode : {plain, table, fixing}) {
 		int reads = 0; // of the whole run, which the first pass counts
 		for (int pass = 0; pass < 3; ++pass) {
 			int n = pass == 0 ? 1 : pass == 1 ? std::max(2, reads / 2) : reads;
@@ -714,20 +900,21 @@ TEST_F(Check, FilesThatGrow)
 			Acting a{in.handle, [&] { std::ofstream(growing, std::ios::app) << "#more\n"; }, n};
 			testing::internal::CaptureStdout();
 			testing::internal::CaptureStderr();
-			int status = fixing ? fixopened(growing.c_str(), in, {acting, &a}, false)
-			                    : checkopened(growing.c_str(), in, {acting, &a}, false, true, false);
+			int status = mode == fixing ? fixopened(growing.c_str(), in, {acting, &a}, false)
+			                            : checkopened(growing.c_str(), in, {acting, &a},
+			                                          mode == table, true, false);
 			std::string out = testing::internal::GetCapturedStdout();
 			std::string err = testing::internal::GetCapturedStderr();
 			if (reads == 0) {
 				reads = a.reads;
-				ASSERT_GE(reads, 2) << fixing;
+				ASSERT_GE(reads, 2) << mode;
 			}
-			EXPECT_EQ(status, 2) << fixing << " " << n;
+			EXPECT_EQ(status, 2) << mode << " " << n;
 			EXPECT_EQ(err, "adagifer-check: " + growing + ": changed: it changed while being read: its "
 			               "length changed meanwhile, from " + std::to_string(data.size()) + " to " +
 			               std::to_string(data.size() + 6) + " bytes\n")
-				<< fixing << " " << n;
-			EXPECT_EQ(out, "") << fixing << " " << n;
+				<< mode << " " << n;
+			EXPECT_EQ(out, mode == table ? rows : "") << mode << " " << n;
 		}
 	}
 }
@@ -889,6 +1076,66 @@ TEST_F(Check, OutputThatFails)
 		Result full = run({.program = ADAGIFER_CHECK, .args = e.args, .errfile = "/dev/full"});
 		EXPECT_EQ(full.status, e.status) << e.args[0] << " " << e.args[1];
 	}
+}
+
+// Under a limit on the size of the files it writes (ulimit -f), a run
+// is refused the write past it, and never killed: the scratch file's, said
+// under its folder in the system's words, or standard output's, in the
+// plain check, the table and --fix, each with status 2. What went out
+// before the limit is the start of what the run writes without it.
+TEST_F(Check, UnderAFileSizeLimit)
+{
+	std::string file;
+	for (int i = 0; i < 400; ++i)
+		file.append("#entry ").append(std::to_string(i)).append(static_cast<std::size_t>(i % 50), 'x').append("\n");
+	std::string path = write("limited.DAT", file);
+	fs::path tmp = capture / "tmp";
+	fs::create_directory(tmp);
+	auto under = [&](std::size_t bytes) {
+		return std::vector<std::string>{"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes), "--"};
+	};
+	const std::string toobig = "File too large\n";
+	std::size_t half = file.size() / 2;
+	Result r = run({.program = ADAGIFER_CHECK, .args = {"--fix", path}, .through = under(half),
+	                .env = {"TMPDIR=" + tmp.string()}});
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "adagifer-check: " + tmp.string() +
+	                         ": scratch-failed: a scratch file cannot be made or written in this "
+	                         "folder: " + toobig);
+	EXPECT_EQ(r.out, "");
+	const std::string outputfailed = "adagifer-check: standard output: output-failed: cannot be written: ";
+	r = run({.program = ADAGIFER_CHECK, .args = {"--table", path}, .through = under(half)});
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, outputfailed + toobig);
+	EXPECT_EQ(r.out, expectedtable(file).substr(0, half));
+	// Standard output appended to a file already at the limit, with room
+	// below it for the scratch file.
+	std::string full = (capture / "full").string(), said = (capture / "said").string();
+	std::size_t limit = file.size() + 1000;
+	for (const std::vector<std::string> &args : {std::vector<std::string>{"--fix", path},
+	                                             std::vector<std::string>{path}}) {
+		spit(full, std::string(limit, 'y'));
+		std::vector<std::string> words =
+		        startwords({.program = ADAGIFER_CHECK, .args = args, .through = under(limit)});
+		std::vector<char *> argv = argvof(words);
+		pid_t pid = fork();
+		if (pid == 0) {
+			int out = open(full.c_str(), O_WRONLY | O_APPEND);
+			int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			dup2(out, 1);
+			dup2(err, 2);
+			setenv("TMPDIR", tmp.c_str(), 1);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
+		EXPECT_TRUE(WIFEXITED(status)) << args[0] << ": killed by signal " << WTERMSIG(status);
+		EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
+		EXPECT_EQ(slurp(said), outputfailed + toobig) << args[0];
+		EXPECT_EQ(slurp(full), std::string(limit, 'y')) << args[0];
+	}
+	EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 // The child's peak resident memory in KiB, from its own resource usage,
@@ -1227,6 +1474,129 @@ TEST_F(Check, ANameSwappedAfterItsCheckIsCaughtAtTheOpen)
 		                                  : "")
 		        << stream;
 	}
+}
+
+// The table of file as a run of several files prints it: expectedtable's,
+// with a column "file" first, file in each row.
+std::string tablewithfile(const std::string &file, const std::string &data)
+{
+	std::istringstream rows(expectedtable(data));
+	std::string table, row;
+	std::getline(rows, row);
+	table = "file\t" + row + "\n";
+	while (std::getline(rows, row))
+		table.append(file).append("\t").append(row).append("\n");
+	return table;
+}
+
+// Makes name a symbolic link to target, in place of what it was.
+void relink(const std::string &name, const std::string &target)
+{
+	unlink(name.c_str());
+	EXPECT_EQ(symlink(target.c_str(), name.c_str()), 0) << name;
+}
+
+// A name swapped for standard output's file after the names' check, in
+// a run's order of calls: the reports of the files before it are written
+// by the time it is opened, and its refusal drops what is held for
+// standard output, the table's header among it; nothing goes out after.
+// In a child process, which the end of the output does not outlive.
+TEST_F(Check, ANameSwappedAfterItsCheckEndsTheOutput)
+{
+	std::string path = (capture / "q.DAT").string(), other = (capture / "other.DAT").string();
+	std::string name = (capture / "name.DAT").string(), err = (capture / "err").string();
+	std::string first = (capture / "first.DAT").string();
+	const std::string data = "#A\n#B\n", firstdata = "#one\n#two\n";
+	spit(other, data);
+	spit(first, firstdata);
+	for (bool several : {false, true}) {
+		spit(path, data);
+		spit(err, "");
+		relink(name, other);
+		pid_t pid = fork();
+		if (pid == 0) {
+			Redirected to(path, err);
+			std::vector<const char *> paths{name.c_str()};
+			if (several)
+				paths.insert(paths.begin(), first.c_str());
+			if (!intooutput(paths).empty())
+				_exit(3);
+			tablehead(several);
+			if (several)
+				::check(first.c_str(), true, false, true);
+			unlink(name.c_str());
+			if (symlink(path.c_str(), name.c_str()) != 0)
+				_exit(4);
+			int status = ::check(name.c_str(), true, false, several);
+			out("more\n");
+			errout("more\n");
+			flushout();
+			_exit(status);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
+		EXPECT_EQ(WEXITSTATUS(status), 2) << several;
+		EXPECT_EQ(slurp(path), data + (several ? tablewithfile(first, firstdata) : "")) << several;
+		EXPECT_EQ(slurp(err), "adagifer-check: " + name + ": input-is-output: input file is output file\n")
+		        << several;
+	}
+}
+
+// The same in the program: held at a missing file's message, which waits
+// on a full pipe as its standard error, while the name after it is
+// swapped for standard output's file. The run ends at the name, the
+// file after it left out; what it wrote before stands.
+TEST_F(Check, ANameSwappedDuringTheRunEndsIt)
+{
+	std::string path = (capture / "q.DAT").string(), other = (capture / "other.DAT").string();
+	std::string name = (capture / "name.DAT").string(), missing = (capture / "missing.DAT").string();
+	std::string first = (capture / "first.DAT").string(), last = (capture / "last.DAT").string();
+	const std::string data = "#A\n#B\n", firstdata = "#one\n#two\n";
+	spit(path, data);
+	spit(other, data);
+	spit(first, firstdata);
+	spit(last, "#three\n#four\n");
+	relink(name, other);
+	int pipefd[2];
+	ASSERT_EQ(pipe(pipefd), 0);
+	// Full, so that the first message waits for the test to read.
+	fcntl(pipefd[1], F_SETFL, O_NONBLOCK);
+	std::size_t filled = 0;
+	for (std::size_t size : {std::size_t{4096}, std::size_t{1}})
+		for (std::string bytes(size, 'x');
+		     ::write(pipefd[1], bytes.data(), size) == static_cast<ssize_t>(size);)
+			filled += size;
+	fcntl(pipefd[1], F_SETFL, 0);
+	std::vector<std::string> words =
+	        startwords({.program = ADAGIFER_CHECK, .args = {"--table", first, missing, name, last}});
+	std::vector<char *> argv = argvof(words);
+	pid_t pid = fork();
+	if (pid == 0) {
+		int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+		dup2(fd, 1);
+		dup2(pipefd[1], 2);
+		close(pipefd[0]);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	close(pipefd[1]);
+	// The first file's report is written before the missing one is tried.
+	for (int i = 0; i < 6000 && slurp(path) == data; ++i)
+		usleep(10000);
+	relink(name, path);
+	std::string said;
+	char buffer[4096];
+	for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;)
+		said.append(buffer, static_cast<std::size_t>(n));
+	close(pipefd[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	EXPECT_EQ(WEXITSTATUS(status), 2);
+	EXPECT_EQ(slurp(path), data + tablewithfile(first, firstdata));
+	ASSERT_GE(said.size(), filled);
+	EXPECT_EQ(said.substr(filled),
+	          "adagifer-check: " + missing + ": cannot-open: cannot be opened: No such file or directory\n"
+	          "adagifer-check: " + name + ": input-is-output: input file is output file\n");
 }
 
 // The characters a terminal or a viewer acts on rather than shows (C0

@@ -128,8 +128,9 @@ check(screen.split("\n")[0].rstrip() == expected and "STATUS=0" in screen,
       f"the check's summary on the console, not {expected!r}:\n{screen}")
 # Its histogram of the odds in block characters on the console, in "#"
 # down a pipe.
-bars = [l for l in screen.split("\n") if re.match(r" +\d+(-\d+)? +\d+ ", l)]
-check(bars and all("\u2588" in l for l in bars if not l.rstrip().endswith(" 0")),
+bars = [l for l in screen.split("\n")
+        if re.match(r" +(never printed|[\d.]+(-[\d.]+)? times even( or more)?) +\d+ entr", l)]
+check(bars and all("\u2588" in l for l in bars if not l.rstrip().endswith(" 0 entries")),
       f"the check's odds in block characters on the console:\n{screen}")
 piped = subprocess.run(wine + [checker, native(path)], capture_output=True,
                        stdin=subprocess.DEVNULL, env=dict(os.environ, LANG="C.UTF-8")).stdout

@@ -2,7 +2,9 @@
 // The Windows programs, run as a console user runs them, from temporary
 // trees: standard output to a file, the exit code, nothing else; and the
 // console writer's UTF-8 rules and conversion.
+#include <fcntl.h>
 #include <filesystem>
+#include <io.h>
 #include <regex>
 #include <string>
 #include <windows.h>
@@ -13,6 +15,7 @@
 #include "console.h"
 #include "files.h"
 #include "platform.h"
+#include "system.h"
 
 namespace {
 
@@ -374,12 +377,14 @@ TEST_F(WinRun, TheCheckSaysWhyAFileCannotBeOpened)
 		{root / "no" / "such" / "folder.DAT", "No such file or directory"},
 		// A name no file can have is no file either.
 		{root / "what?.DAT", "No such file or directory"},
+		// Nor is the empty name, which is shown as "".
+		{"", "No such file or directory"},
 	};
 	fs::path check = native(ADAGIFER_CHECK);
 	for (const Case &c : cases) {
 		Result r = run(check, quoted(c.path));
-		EXPECT_EQ(r.err, "adagifer-check: " + utf8(c.path) + ": cannot-open: cannot be opened: " +
-		                         c.why + "\n");
+		std::string shown = c.path.empty() ? "\"\"" : utf8(c.path);
+		EXPECT_EQ(r.err, "adagifer-check: " + shown + ": cannot-open: cannot be opened: " + c.why + "\n");
 		EXPECT_EQ(r.status, 2);
 	}
 }
@@ -452,6 +457,50 @@ TEST_F(WinRun, TheCheckFixesNoFileOntoItself)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(slurp(other), "#one\n#two\n");
 	EXPECT_EQ(slurp(file), data);
+}
+
+// The identity of files as the check asks it of the system, both ways:
+// by FileIdInfo, and by GetFileInformationByHandle's index, as systems
+// and file systems that give no FileIdInfo are asked, which Wine never
+// is. A file is itself by two handles and through a hard link; another
+// file, a pipe and a name of no file are apart from it.
+TEST_F(WinRun, TheCheckKnowsAFileByItsIdOrItsIndex)
+{
+	fs::path file = root / "q.DAT", other = root / "other.DAT", link = root / "link.DAT";
+	spit(file, "#one\n#two\n");
+	spit(other, "#one\n#two\n");
+	ASSERT_TRUE(CreateHardLinkW(link.c_str(), file.c_str(), nullptr)) << GetLastError();
+	auto opened = [](const fs::path &path) { return _wopen(path.c_str(), _O_RDONLY | _O_BINARY); };
+	int one = opened(file), again = opened(file), linked = opened(link), apartfd = opened(other);
+	int pipefd[2];
+	ASSERT_EQ(_pipe(pipefd, 4096, _O_BINARY), 0);
+	struct {
+		int handle, stream;
+		Match match;
+	} handles[] = {
+		{one, again, same}, {one, linked, same}, {linked, one, same},
+		{one, apartfd, apart}, {apartfd, one, apart}, {one, pipefd[1], apart},
+	};
+	struct {
+		fs::path path;
+		int stream;
+		Match match;
+	} paths[] = {
+		{file, one, same}, {link, one, same}, {other, one, apart}, {file, apartfd, apart},
+		{root / "missing.DAT", one, apart},
+	};
+	for (bool byid : {true, false}) {
+		asksfileid = byid;
+		for (const auto &h : handles)
+			EXPECT_EQ(handlematch(h.handle, h.stream), h.match)
+			        << (byid ? "by id: " : "by index: ") << h.handle << " " << h.stream;
+		for (const auto &p : paths)
+			EXPECT_EQ(pathmatch(utf8(p.path).c_str(), p.stream), p.match)
+			        << (byid ? "by id: " : "by index: ") << utf8(p.path);
+	}
+	asksfileid = true;
+	for (int fd : {one, again, linked, apartfd, pipefd[0], pipefd[1]})
+		_close(fd);
 }
 
 // A variable of the test's own environment, which the programs it starts inherit.
