@@ -14,8 +14,18 @@ as it is (the last two end that run with 2). Run again without /D=, the
 installer goes back to the folder in use; it refuses a folder holding a
 ";" (status 2, nothing installed). One Wine server serves every run.
 
-usage: installer_test.py INSTALLER ZIP COLLECTION WINE WINESERVER"""
+One install per user: installed into another folder, by /D=, the
+installer moves the install there (default folder first or last, over
+its own version or an older one), so that no entry on PATH outlives its
+folder; it takes out the old entry also where that folder was deleted by
+hand, and leaves one it did not add. Over an older version in the same
+folder it installs in place. A copy of the installed folder uninstalled
+elsewhere leaves the install's entry on PATH and in the apps list.
 
+usage: installer_test.py INSTALLER OLDER ZIP COLLECTION WINE WINESERVER
+  OLDER: the same installer built with an older version number."""
+
+import atexit
 import os
 import re
 import shutil
@@ -26,10 +36,15 @@ import zipfile
 
 from tally import check, finish
 
-installer, package, collection = map(os.path.abspath, sys.argv[1:4])
-wine, wineserver = sys.argv[4:6]
+installer, older, package, collection = map(os.path.abspath, sys.argv[1:5])
+wine, wineserver = sys.argv[5:7]
 prefix = tempfile.mkdtemp(prefix="installer.")
 env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+
+
+def version(path):
+    """The version an installer's file name gives."""
+    return re.fullmatch(r"adagifer-(.+)-win64\.exe", os.path.basename(path))[1]
 
 
 def run(*args):
@@ -40,8 +55,13 @@ def run(*args):
 
 
 def unix(path):
-    """The file a C: path names inside the prefix."""
-    return os.path.join(prefix, "drive_c", *path[3:].split("\\"))
+    """The file a C: path names inside the prefix, each name matched to
+    one there in any case, as Windows matches it."""
+    here = os.path.join(prefix, "drive_c")
+    for name in path[3:].split("\\"):
+        names = os.listdir(here) if os.path.isdir(here) else []
+        here = os.path.join(here, next((n for n in names if n.lower() == name.lower()), name))
+    return here
 
 
 def reg(*args):
@@ -87,15 +107,28 @@ def setpath(stored):
         sys.exit(f"PATH could not be made {stored}: reg ended with {status}: {out}")
 
 
+KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\adagifer"
+
+
 def uninstallkey():
     """Whether the uninstall entry that Windows lists is there."""
-    key = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\adagifer"
-    return reg("query", key)[0] == 0
+    return reg("query", KEY)[0] == 0
 
 
-def installdir(args):
-    """The installer's exit status, run silently with args."""
-    return run(installer, "/S", *args)[0]
+def keyvalues():
+    """The uninstall entry's InstallLocation, DisplayVersion and PathAdded,
+    as reg shows them, or None where there is no entry."""
+    status, out = reg("query", KEY)
+    if status != 0:
+        return None
+    values = dict(re.findall(r"^\s+(\w+)\s+REG_\w+\s+(.*?)\r?$", out, re.MULTILINE))
+    return {name: values.get(name) for name in ("InstallLocation", "DisplayVersion", "PathAdded")}
+
+
+def installdir(args, by=None):
+    """The installer's exit status, run silently with args; by: another
+    installer than the one under test."""
+    return run(by or installer, "/S", *args)[0]
 
 
 def tree():
@@ -123,11 +156,31 @@ def uninstall(folder):
     """The uninstaller's exit status, run silently as it runs itself: a
     copy outside the folder, told the folder by _?= (the copy that NSIS
     makes in the temporary folder runs out of sight, after the first
-    has ended)."""
+    has ended); None where the folder holds no uninstaller."""
+    if not os.path.isfile(os.path.join(unix(folder), "uninstall.exe")):
+        return None
     shutil.copy(os.path.join(unix(folder), "uninstall.exe"), unix(r"C:\uninstall.exe"))
     status = run(r"C:\uninstall.exe", "/S", "_?=" + folder)[0]
     os.remove(unix(r"C:\uninstall.exe"))
     return status
+
+
+# The steps of the sequences below: each what it does, and a function
+# that does it and gives its status.
+def stepinstall(by, *args):
+    return " ".join([f"{version(by)} installed", *args]), lambda: installdir(list(args), by)
+
+
+def stepuninstall(where):
+    return f"uninstalled from {where}", lambda: uninstall(where)
+
+
+def stepdelete(where):
+    return f"{where} deleted by hand", lambda: shutil.rmtree(unix(where)) or 0
+
+
+def stepcopy(where, to):
+    return f"{where} copied to {to}", lambda: shutil.copytree(unix(where), unix(to)) and 0
 
 
 with open(collection, "rb") as f:
@@ -141,6 +194,10 @@ with zipfile.ZipFile(package) as z:
 # A server that stays, and the prefix made with it: the system's own
 # programs that it starts then, which stay as long, hold no test's output.
 subprocess.run([wineserver, "-p"], env=env, check=True)
+# The server and the prefix go however the script ends: a server left
+# would hold the script's output open.
+atexit.register(shutil.rmtree, prefix, True)
+atexit.register(subprocess.run, [wineserver, "-k"], env=env)
 subprocess.run([wine, "wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
                stderr=subprocess.DEVNULL, check=True)
 status, out = run("cmd", "/c", "echo", "%LOCALAPPDATA%")
@@ -235,6 +292,74 @@ check(installdir([r"/D=C:\a;b"]) == 2, "a folder with a ; is not refused")
 check(not os.path.exists(unix(r"C:\a;b")) and not uninstallkey(), "a folder with a ; is installed")
 pathis(seed, "a folder with a ;")
 
-subprocess.run([wineserver, "-k"], env=env)
-shutil.rmtree(prefix)
+# One install per user. Each sequence starts from a PATH, then installs
+# (with the installer under test, or the older one) or uninstalls, or
+# deletes or copies a folder by hand, and after each step the PATH, the
+# uninstall entry (its folder, version and mark) and the folders that
+# exist, with what they hold, must be what the step leaves. Each step is
+# shown with what it left, for the log.
+apps = r"C:\Apps\adg"
+copy = r"C:\Apps\copy"
+new, old = version(installer), version(older)
+laid = sorted([*shipped, "uninstall.exe"])
+
+
+def added(start, *entries):
+    """The PATH start, of its type, with entries after its own."""
+    return start[0], ";".join([start[1], *entries])
+
+
+held = added(seed, apps)
+sequences = []
+for by in (installer, older):
+    sequences += [
+        (f"{version(by)}, then {new} into {apps}", seed, [
+            (stepinstall(by), added(seed, folder), (folder, version(by), "0x1"), [folder]),
+            (stepinstall(installer, "/D=" + apps), added(seed, apps), (apps, new, "0x1"), [apps]),
+            (stepuninstall(apps), seed, None, [])]),
+        (f"{version(by)} into {apps}, then {new} into the default folder", seed, [
+            (stepinstall(by, "/D=" + apps), added(seed, apps), (apps, version(by), "0x1"), [apps]),
+            (stepinstall(installer, "/D=" + folder), added(seed, folder), (folder, new, "0x1"),
+             [folder]),
+            (stepuninstall(folder), seed, None, [])])]
+sequences += [
+    (f"{old}, then {new} over it", seed, [
+        (stepinstall(older), added(seed, folder), (folder, old, "0x1"), [folder]),
+        (stepinstall(installer), added(seed, folder), (folder, new, "0x1"), [folder]),
+        (stepuninstall(folder), seed, None, [])]),
+    (f"into {apps}, deleted by hand, then into the default folder", seed, [
+        (stepinstall(installer, "/D=" + apps), added(seed, apps), (apps, new, "0x1"), [apps]),
+        (stepdelete(apps), added(seed, apps), (apps, new, "0x1"), []),
+        (stepinstall(installer, "/D=" + folder), added(seed, folder), (folder, new, "0x1"), [folder]),
+        (stepuninstall(folder), seed, None, [])]),
+    (f"into {apps}, which PATH held, then into the default folder", held, [
+        (stepinstall(installer, "/D=" + apps), held, (apps, new, None), [apps]),
+        (stepinstall(installer, "/D=" + folder), added(held, folder), (folder, new, "0x1"), [folder]),
+        (stepuninstall(folder), held, None, [])]),
+    (f"a copy in {copy} uninstalled, then the install", seed, [
+        (stepinstall(installer), added(seed, folder), (folder, new, "0x1"), [folder]),
+        (stepcopy(folder, copy), added(seed, folder), (folder, new, "0x1"), [folder, copy]),
+        (stepuninstall(copy), added(seed, folder), (folder, new, "0x1"), [folder]),
+        (stepuninstall(folder), seed, None, [])]),
+]
+for name, start, steps in sequences:
+    # What a failed sequence left would fail the next ones too.
+    for where in (folder, apps, copy):
+        shutil.rmtree(unix(where), ignore_errors=True)
+    reg("delete", KEY, "/f")
+    print(f"{name}: PATH {start}")
+    setpath(start)
+    for (what, act), path, key, folders in steps:
+        what = f"{name}: {what}"
+        status = act()
+        check(status == 0, f"{what}: ended with {status}")
+        stored, values = userpath(), keyvalues()
+        present = {f: sorted(os.listdir(unix(f))) for f in (folder, apps, copy)
+                   if os.path.exists(unix(f))}
+        print(f"  {what}: PATH {stored}; key {values}; folders {sorted(present)}")
+        check(stored == path, f"{what}: PATH is {stored}, not {path}")
+        expected = dict(zip(("InstallLocation", "DisplayVersion", "PathAdded"), key)) if key else None
+        check(values == expected, f"{what}: the uninstall entry is {values}, not {expected}")
+        check(present == {f: laid for f in folders}, f"{what}: the folders hold {present}")
+
 finish("installer")

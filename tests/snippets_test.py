@@ -11,9 +11,13 @@ installed nowhere it prints nothing; with PATH empty it still finds the
 program in ~/.local/bin or /usr/games and says no word of error. The
 installed program is hidden from those runs in a mount namespace of their
 own, with empty folders over /usr/games and /usr/local/bin.
-Non-interactive shells, on a terminal or a pipe (scripts, login shells
-given a command), interactive ones whose output is a pipe, and shells
-started on a terminal with their output to a pipe print nothing. A
+Non-interactive shells, on a terminal or a pipe (scripts, given by
+name, piped in or redirected from a file, login shells given a command),
+interactive ones whose output is a pipe, and shells started on a
+terminal with their output to a pipe print nothing. ksh93 and mksh, ENV
+set or not, and yash keep the prompt their own start-up files give them,
+and every error mode, and set -u above the lines of ~/.profile, pass
+without a word of error. A
 snippet read twice by one shell prints once. The variant of the day,
 under faketime and with the sh family's strictest options (set -euC, an
 alias of mkdir that talks), prints at 23:59:50, not again at 23:59:55,
@@ -166,6 +170,9 @@ ELVISH = blocks("For elvish, in", 2)
 XONSH = blocks("For xonsh, in", 2)
 BASHLOGIN = snippet("For bash login shells")
 PROFILE = snippet("For the POSIX shells to read")
+KSHFIRST = snippet("For ksh93 and mksh, above it in `~/.shrc`")
+KSHLAST = snippet("And at the end of `~/.kshrc` or `~/.mkshrc`")
+YASHRC = snippet("For yash, in `~/.yashrc`")
 ERRTRAP = "trap 'exit 1' ERR"
 shells = {
     "bash": dict(code=SH, rc=".bashrc", errexits=["set -e", "set -o errexit", ERRTRAP],
@@ -179,12 +186,23 @@ shells = {
                  errexits=["set -e"], strict="set -euC"),
     "ash": dict(argv=["busybox", "ash"], code=SH, rc=".shrc", more={".profile": PROFILE},
                 env="ENV", errexits=["set -e"], homeless=([], {"ENV": "{rc}"})),
-    "ksh": dict(code=SH, rc=".shrc", more={".profile": PROFILE, ".kshrc": ". ~/.shrc\n"},
-                errexits=["set -e", ERRTRAP], homeless=([], {"ENV": "{rc}"})),
-    "mksh": dict(code=SH, rc=".shrc", more={".profile": PROFILE, ".mkshrc": ". ~/.shrc\n"},
-                 errexits=["set -e", ERRTRAP], homeless=([], {"ENV": "{rc}"})),
-    "yash": dict(code=SH, rc=".shrc", more={".yashrc": ". ~/.shrc\n"},
-                 errexits=["set -e", ERRTRAP], homeless=(["--rcfile={rc}"], {})),
+    # ksh93 and mksh read ~/.shrc through ENV, as started by a login
+    # shell, and it reads their own file first; where ENV is unset, they
+    # read their own file, which reads ~/.shrc: both keep the prompt that
+    # their own file gives them.
+    "ksh": dict(code=SH, rc=".shrc", head=KSHFIRST, more={".profile": PROFILE, ".kshrc": KSHLAST},
+                env="ENV", ownfile=True, errexits=["set -e", ERRTRAP],
+                homeless=([], {"ENV": "{rc}"})),
+    "mksh": dict(code=SH, rc=".shrc", head=KSHFIRST, more={".profile": PROFILE, ".mkshrc": KSHLAST},
+                 env="ENV", ownfile=True, errexits=["set -e", ERRTRAP],
+                 homeless=([], {"ENV": "{rc}"})),
+    # yash without a ~/.yashrc reads its own defaults, whose prompt the
+    # README's ~/.yashrc keeps. Their prompt function ends the shell under
+    # set -e (its read meets the end of its input) and complains under
+    # set -u: the error modes are undone after the snippet.
+    "yash": dict(code=SH, rc=".shrc", more={".yashrc": YASHRC}, ownfile=True,
+                 tail="set +euC\nset +o errreturn\n",
+                 errexits=["set -e", "set -o errreturn"], homeless=(["--rcfile={rc}"], {})),
     "tcsh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
     "csh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
     "fish": dict(code=FISH, rc=".config/fish/functions/fish_greeting.fish",
@@ -204,6 +222,8 @@ for shell, s in shells.items():
     s.setdefault("status", "echo STATUS=$?")
     s.setdefault("errexits", [])
     s.setdefault("more", {})
+    s.setdefault("head", "")
+    s.setdefault("tail", "")
     s.setdefault("made", [])
     # The sh family's variant of the day runs with every option that has
     # broken a snippet (unset variables, noclobber) and an alias that
@@ -215,13 +235,14 @@ for shell, s in shells.items():
     if s["login"]:
         s["login"] = [s["argv"][0]] + s["login"][1:]
 FAKETIME = next(iter(glob.glob("/usr/lib/*/faketime/libfaketime.so.1")), "libfaketime.so.1")
-ERRORS = re.compile(r"not found|No such|[Cc]an.t |cannot|rror|xception|arning|denied|Undefined")
+ERRORS = re.compile(r"not found|no such|can.t |cannot|error|exception|warning|denied|undefined|"
+                    r"not set|unbound", re.IGNORECASE)
 
 
 def lint():
     """shellcheck's findings on the sh snippets, as sh and as bash."""
     out = ""
-    for code in SH + [BASHLOGIN, PROFILE]:
+    for code in SH + [BASHLOGIN, PROFILE, KSHFIRST, KSHLAST]:
         for dialect in ("sh", "bash"):
             # SC1090: the lines for ~/.profile and ~/.bash_profile source the
             # user's own files, which shellcheck cannot follow; a directive
@@ -232,10 +253,14 @@ def lint():
     return out
 
 
-def home(shell, install, variant=0, errexit="", bare=False, code=True, skel=True, twice=False):
+def home(shell, install, variant=0, errexit="", bare=False, code=True, skel=True, twice=False,
+         profile="", own=False):
     """A home of Debian's default dotfiles (none where bare) with the
     shell's snippet of variant (0 every shell, 1 once a day) in place,
-    errexit set above it where given. install: "yes" (in ~/.local/bin
+    errexit set above it where given (below what the snippet's file
+    reads first, and undone after it where the shell's own files need
+    it), profile above the lines of ~/.profile; where own,
+    Debian's dotfiles alone. install: "yes" (in ~/.local/bin
     with a collection of one entry, or as the package installed it),
     "broken" (in ~/.local/bin without its data file) or "no"; without
     code, the files hold no snippet; without skel, none of Debian's
@@ -245,10 +270,15 @@ def home(shell, install, variant=0, errexit="", bare=False, code=True, skel=True
     h = tempfile.mkdtemp(prefix=f"snippets.{shell}.")
     if skel and not bare:
         shutil.copytree("/etc/skel", h, dirs_exist_ok=True)
-    files = dict(s["more"], **{s["rc"]: (errexit + "\n" if errexit else "") +
-                               s["code"][variant] * (2 if twice else 1)})
+    files = dict(s["more"], **{s["rc"]: s["head"] + (errexit + "\n" if errexit else "") +
+                               s["code"][variant] * (2 if twice else 1) +
+                               (s["tail"] if errexit else "")})
+    if profile:
+        files[".profile"] = profile + "\n" + files[".profile"]
     if bare:
         files = {s["rc"]: s["code"][variant], ".bash_profile": BASHLOGIN}
+    if own:
+        files = {}
     for name, text in files.items():
         if not code:
             text = ""
@@ -268,7 +298,7 @@ def home(shell, install, variant=0, errexit="", bare=False, code=True, skel=True
 
 def environment(shell, h, login=False, path=None, extra=None):
     env = {"HOME": h, "PATH": ROOTPATH if mode == "package" else "/usr/local/bin:/usr/bin:/bin",
-           "TERM": "screen", "USER": "tester", "SHELL": "/bin/sh"}
+           "TERM": "screen", "USER": "tester", "LOGNAME": "tester", "SHELL": "/bin/sh"}
     if path is not None:
         env["PATH"] = path
     if shells[shell].get("env") == "ENV" and not login:
@@ -292,12 +322,16 @@ def screen(socket):
 
 
 def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=False, argv=None,
-                ends=False):
+                ends=False, given=None, settled=False):
     """The screen of an interactive shell just started in tmux, after one
     status echo; where piped, what it wrote to a pipe instead, with the
     status echo and an exit typed at its terminal. argv: the command that
     starts the shell, where not the table's; where it ends, the screen
-    once it has ended. clock: the time faketime starts date at."""
+    once it has ended. clock: the time faketime starts date at. given:
+    ("pipe", file) for the shell's input piped from file, ("file", file)
+    for it redirected from file, its output still the terminal. Where
+    settled, the screen once it has stopped changing, so that its last
+    line is the prompt the shell shows after the status echo."""
     s = shells[shell]
     socket = os.path.join(h, f"tmux.{time.monotonic_ns()}.{threading.get_ident()}")
     ended = piped or ends
@@ -318,6 +352,9 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
     line = " ".join(f"{k}='{v}'" for k, v in env.items())
     out = os.path.join(h, f"piped.{time.monotonic_ns()}")
     command = f"env -i {line} {shlex.join(argv)}" + (f" | cat > '{out}'" if piped else "")
+    if given:
+        command = (f"cat '{given[1]}' | {command}" if given[0] == "pipe" else
+                   f"{command} < '{given[1]}'")
     if ends and not piped:
         # tmux can lose what a command wrote just before it ended: the pane
         # stays a while after the shell, so that all it wrote is read.
@@ -356,9 +393,10 @@ def interactive(shell, h, login=False, hide=False, env=None, clock=None, piped=F
             # may have thrown away what was typed before its prompt.
             subprocess.run(["tmux", "-S", socket, "send-keys", s["status"], "Enter"])
     text = plain(open(out, errors="replace").read()) if piped else screen(socket)
-    if ends and not piped:
-        # tmux may see the shell end before it has read all it wrote: the
-        # screen is the one that has stopped changing.
+    if ends and not piped or settled:
+        # tmux may see the shell end before it has read all it wrote, and
+        # a shell draws its prompt after the echo's output: the screen is
+        # the one that has stopped changing.
         for _ in range(30):
             time.sleep(0.1)
             again = screen(socket)
@@ -429,6 +467,12 @@ def remove(h):
     shutil.rmtree(h)
 
 
+def lastline(text):
+    """The screen's last line that holds anything, without its blanks at
+    the end: the prompt the shell waits at."""
+    return next((l.rstrip() for l in reversed(text.split("\n")) if l.strip()), "")
+
+
 def status0(text):
     """Whether the status echo printed 0, on a line of its own or after a
     prompt that went to the same pipe."""
@@ -480,10 +524,41 @@ def cases(shell):
            "PATH empty: one entry, status 0, no error", text)
     remove(h)
 
+    # The shell's own start-up files still give it their prompt: the
+    # oracle is the shell in a home of Debian's dotfiles alone, ENV unset
+    # (for yash, with no ~/.yashrc: its defaults). Each run has a home of
+    # its own, the history number of a prompt the same in each.
+    if s.get("ownfile"):
+        def noenv(h):
+            return {k: v for k, v in environment(shell, h).items() if k != "ENV"}
+        h = home(shell, "yes", own=True)
+        ownprompt = lastline(interactive(shell, h, env=noenv(h), settled=True))
+        remove(h)
+        expect(len(ownprompt) > 2, f"a prompt of its own files, {ownprompt!r}", ownprompt)
+        runs = [("", False, None), ("login, ", True, None)]
+        if s.get("env") == "ENV":
+            runs = [("ENV set, ", False, None), ("ENV unset, ", False, noenv), ("login, ", True, None)]
+        for what, login, env in runs:
+            h = home(shell, "yes")
+            text = interactive(shell, h, login, env=env(h) if env else None, settled=True)
+            expect(entries(text) == 1 and status0(text) and lastline(text) == ownprompt,
+                   f"{what}one entry, the prompt of its own files {ownprompt!r}", text)
+            remove(h)
+
+    # The lines of ~/.profile under set -u, read by every login shell of
+    # the sh family there.
+    if ".profile" in s["more"] and s["login"]:
+        h = home(shell, "yes", profile="set -u")
+        text = interactive(shell, h, True)
+        expect(entries(text) == 1 and status0(text) and not errors(text),
+               "login, set -u above the lines of ~/.profile: one entry, no error", text)
+        remove(h)
+
     for errexit in s["errexits"]:
         h = home(shell, "yes", errexit=errexit)
         text = interactive(shell, h)
-        expect(entries(text) == 1 and status0(text), f"{errexit}: one entry, status 0", text)
+        expect(entries(text) == 1 and status0(text) and not errors(text),
+               f"{errexit}: one entry, status 0, no error", text)
         remove(h)
 
     # The message on a line of its own, the prompt below it.
@@ -545,21 +620,25 @@ def cases(shell):
                    f"{('every shell', 'once a day')[variant]}, read twice: one entry", text)
             remove(h)
 
-    # Not interactive, on a terminal: a script, and a login shell's command.
+    # Not interactive, on a terminal: a script given by name, piped in
+    # (which tcsh, csh and elvish read at a prompt of theirs) or
+    # redirected from its file, and a login shell's command.
     script = "{script}"
-    runs = [s["argv"] + [script]]
+    runs = [(s["argv"] + [script], None), (s["argv"], "pipe"), (s["argv"], "file")]
     if s["login"] and not s.get("nologinc"):
-        runs += [s["login"] + ["-c", "echo done"], s["login"] + [script]]
+        runs += [(s["login"] + ["-c", "echo done"], None), (s["login"] + [script], None)]
     for variant in (0, 1):
-        for argv in runs:
+        for argv, given in runs:
             h = home(shell, "yes", variant)
-            with open(os.path.join(h, "script"), "w") as f:
+            path = os.path.join(h, "script")
+            with open(path, "w") as f:
                 f.write("echo done\n")
-            argv = [a.replace(script, os.path.join(h, "script")) for a in argv]
-            text = interactive(shell, h, argv=argv, ends=True)
+            argv = [a.replace(script, path) for a in argv]
+            how = {None: " ".join(argv[1:-1]) or "a script", "pipe": "a script piped in",
+                   "file": "a script redirected from its file"}[given]
+            text = interactive(shell, h, argv=argv, ends=True, given=given and (given, path))
             expect(entries(text) == 0 and "done" in text and day(h) is None,
-                   f"{('every shell', 'once a day')[variant]}, {' '.join(argv[1:-1])} on a "
-                   "terminal: no entry", text)
+                   f"{('every shell', 'once a day')[variant]}, {how} on a terminal: no entry", text)
             remove(h)
 
     # Once a day, XDG_STATE_HOME not absolute: ignored, and never an option
@@ -622,8 +701,8 @@ def cases(shell):
 # The manual page's examples, unescaped, are the README's snippets.
 roff = open(manpage).read()
 examples = [e.replace("\\-", "-").replace("\\e", "\\").replace("\\(ti", "~").replace("\\(aq", "'")
-            for e in re.findall(r"\.EX\n(.*?)\.EE", roff, re.S)]
-for code in SH + CSH + FISH + ELVISH + XONSH + [BASHLOGIN, PROFILE]:
+            .replace("\\&", "") for e in re.findall(r"\.EX\n(.*?)\.EE", roff, re.S)]
+for code in SH + CSH + FISH + ELVISH + XONSH + [BASHLOGIN, PROFILE, KSHFIRST, KSHLAST, YASHRC]:
     check(code in examples, f"the manual page lacks the README's snippet:\n{code}")
 
 if not shutil.which("shellcheck"):
