@@ -122,6 +122,27 @@ void drawruns(Counts &c, int runs)
 	c.ahead.reserve(c.byoffset.size());
 }
 
+// Scans a piece of the file as scanchunk does, for the count: its loop,
+// the check's busiest, is compiled whole for AVX2, where the processor
+// has it.
+template <typename Blocks, typename Take>
+void countpiece(Blocks, std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout,
+                Entry &entry, const Take &take)
+{
+	scanchunk<Blocks>(bytes, at, s, layout, entry, take, notext);
+}
+
+#if defined(__x86_64__)
+template <typename Take>
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] void countpiece(Avx2, std::string_view bytes,
+                                                                std::int64_t at, Scanstate &s,
+                                                                Layout &layout, Entry &entry,
+                                                                const Take &take)
+{
+	scanchunk<Avx2>(bytes, at, s, layout, entry, take, notext);
+}
+#endif
+
 // The count's one pass over the file, by the blocks of Blocks: it reads
 // the file's last bytes, then the rest in chunks, each after the bytes
 // kept of the one before, serves every window as soon as its bytes are
@@ -170,9 +191,10 @@ Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
 		std::int64_t roomat = p.upto - static_cast<std::int64_t>(p.size);
 		std::int64_t scanto = p.upto == p.length ? p.length : p.upto - static_cast<std::int64_t>(kept);
 		if (scanto > scanned) {
-			scanchunk<Blocks>(std::string_view(p.room.data() + (scanned - roomat),
-			                                   static_cast<std::size_t>(scanto - scanned)),
-			                  scanned, s, c.layout, entry, take, notext);
+			countpiece(Blocks{},
+			           std::string_view(p.room.data() + (scanned - roomat),
+			                            static_cast<std::size_t>(scanto - scanned)),
+			           scanned, s, c.layout, entry, take);
 			scanned = scanto;
 		}
 		if (p.size > kept) {

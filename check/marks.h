@@ -186,13 +186,17 @@ struct Sse2 {
 // 32 bytes at a time, where the processor has AVX2: only inside code
 // compiled for it (nextevent's), into which these inline.
 struct Avx2 {
-	// Each byte of v that is "#", "%", CR or zero, as all ones.
+	// Each byte of v that is "#", "%", CR or zero, as all ones: each stop
+	// is the only one of its low four bits, so a shuffle of a table by
+	// them gives each byte the stop it may be. The table's other places
+	// hold bytes that no byte with their low bits is; a byte of 0x80 and
+	// up shuffles to 0, which it is not either.
 	[[gnu::target("avx2")]] static __m256i stopsof(__m256i v, char zero)
 	{
-		return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('#')),
-		                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('%'))),
-		                       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-		                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(zero))));
+		const char none = zero == '\0' ? '\0' : '\1';
+		const __m256i table = _mm256_setr_epi8(none, 0, 0, '#', 0, '%', 0, 0, 0, 0, 0, 0, 0, '\r', 0, 0,
+		                                       none, 0, 0, '#', 0, '%', 0, 0, 0, 0, 0, 0, 0, '\r', 0, 0);
+		return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
 	}
 
 	// One bit for each byte of hit, a comparison, the first byte lowest.
@@ -372,7 +376,7 @@ std::size_t findevent(Marks &m, std::string_view bytes, std::size_t i, bool zero
 
 // findevent as the scan calls it, once for each event: inlined into the
 // scan, but for AVX2 a call into code compiled for it, into which its
-// blocks inline, the one place the scan leaves the plain instructions.
+// blocks inline.
 template <typename Blocks>
 std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bool zeros, Lineends &lines)
 {

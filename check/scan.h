@@ -52,12 +52,17 @@ inline void addopening(Entry &e, std::string_view text)
 }
 
 // Whether run holds a byte that is none of blanks: a loop the compiler
-// sees whole, where the first byte most often answers.
+// sees whole, blanks unrolled, where the first byte most often answers.
 inline bool holdsother(std::string_view run, std::string_view blanks)
 {
-	return std::any_of(run.begin(), run.end(), [&](char c) {
-		return std::find(blanks.begin(), blanks.end(), c) == blanks.end();
-	});
+	for (char c : run) {
+		bool blank = false;
+		for (char b : blanks)
+			blank = blank || c == b;
+		if (!blank)
+			return true;
+	}
+	return false;
 }
 
 // What the file as a whole shows.
