@@ -26,7 +26,7 @@ struct Pass {
 	std::size_t size = 0;
 	std::int64_t upto = 0;
 	std::int64_t lastat = 0;
-	std::array<char, kept> last{};
+	std::array<char, kept> lastbytes{};
 	std::size_t wrapfrom = 0; // in byoffset, the first run whose window goes past the end
 	std::size_t next = 0;     // the next run before wrapfrom to serve
 	bool wrapped = false;     // the runs from wrapfrom on are served
@@ -39,9 +39,9 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 	auto &p = *static_cast<Pass *>(from);
 	std::int64_t end = std::min(offset + static_cast<std::int64_t>(into.size()), p.length);
 	std::int64_t roomat = p.upto - static_cast<std::int64_t>(p.size);
-	const char *held = offset >= roomat && end <= p.upto ? p.room.data() + (offset - roomat)
-	                                                     : p.last.data() + (offset - p.lastat);
-	std::copy(held, held + (end - offset), into.begin());
+	const char *bytes = offset >= roomat && end <= p.upto ? p.room.data() + (offset - roomat)
+	                                                      : p.lastbytes.data() + (offset - p.lastat);
+	std::copy(bytes, bytes + (end - offset), into.begin());
 	return static_cast<long>(end - offset);
 }
 
@@ -52,8 +52,8 @@ bool later(const Seedrun &a, const Seedrun &b)
 	return a.hashat > b.hashat;
 }
 
-// Runs the run byoffset[i] as the picker runs it, its window served from
-// what the pass holds, and counts what it prints.
+// Runs c.byoffset[i] as the picker runs it, its window served from what
+// the pass holds, and counts what it prints.
 void serve(Pass &p, Counts &c, std::size_t i)
 {
 	Seedrun &r = c.byoffset[i];
@@ -92,13 +92,13 @@ void servewindows(Pass &p, Counts &c)
 		serve(p, c, p.next);
 }
 
-// Reads the file's last bytes, from p.lastat on, into p.last: what stopped
-// the reading, if anything.
-Failure readlast(const reader &file, Pass &p)
+// Reads the file's last bytes, from p.lastat on, into p.lastbytes: what
+// stopped the reading, if anything.
+Failure readlastbytes(const reader &file, Pass &p)
 {
 	for (std::size_t got = 0, n = 0; p.lastat + static_cast<std::int64_t>(got) < p.length; got += n) {
 		Failure failed = readchunk(file, p.lastat + static_cast<std::int64_t>(got), p.length,
-		                           std::span(p.last).subspan(got), n);
+		                           std::span(p.lastbytes).subspan(got), n);
 		// Read first, they tell only that the file ends before them.
 		if (failed.kind == changed && got == 0 && p.lastat > 0)
 			return {changed, "it ends at byte " + std::to_string(p.lastat) + " or before, of the " +
@@ -109,7 +109,8 @@ Failure readlast(const reader &file, Pass &p)
 	return {};
 }
 
-// Draws the offsets of the seeds 0 to runs - 1 into c.byoffset, in order.
+// Draws the offsets of the seeds 0 to runs - 1 into c.byoffset, in order
+// of offset.
 void drawruns(Counts &c, int runs)
 {
 	c.byoffset.resize(static_cast<std::size_t>(runs));
@@ -155,7 +156,7 @@ Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
 	Pass p;
 	p.length = c.length;
 	p.lastat = std::max<std::int64_t>(0, c.length - static_cast<std::int64_t>(kept));
-	if (Failure failed = readlast(file, p); failed.kind != none)
+	if (Failure failed = readlastbytes(file, p); failed.kind != none)
 		return failed;
 	p.room.resize(static_cast<std::size_t>(
 	        std::min(c.length, static_cast<std::int64_t>(kept + chunksize))));
@@ -181,7 +182,7 @@ Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
 				return failed;
 		} else {
 			got = static_cast<std::size_t>(p.length - p.lastat);
-			std::copy_n(p.last.begin(), got, into.begin());
+			std::copy_n(p.lastbytes.begin(), got, into.begin());
 		}
 		if (c.digests)
 			mix(c.read, std::string_view(into.data(), got));
