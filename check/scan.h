@@ -56,10 +56,10 @@ inline void addopening(Entry &e, std::string_view text)
 inline bool holdsother(std::string_view run, std::string_view blanks)
 {
 	for (char c : run) {
-		bool blank = false;
+		bool among = false;
 		for (char b : blanks)
-			blank = blank || c == b;
-		if (!blank)
+			among = among || c == b;
+		if (!among)
 			return true;
 	}
 	return false;

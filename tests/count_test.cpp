@@ -68,8 +68,8 @@ std::string lasthashat(std::int64_t last)
 			if (drawnoffset(static_cast<std::uint16_t>(s), length) == start) {
 				auto n = static_cast<std::size_t>(length);
 				std::string file = entries(n + 100).substr(0, n);
-				file.replace(static_cast<std::size_t>(start - 1000), 1000 + windowsize,
-				             "#" + std::string(998 + windowsize, 'L') + "#");
+				std::string entry = "#" + std::string(998 + windowsize, 'L') + "#";
+				std::copy(entry.begin(), entry.end(), file.begin() + (start - 1000));
 				return file;
 			}
 }
