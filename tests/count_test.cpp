@@ -69,7 +69,7 @@ std::string lasthashat(std::int64_t last)
 				auto n = static_cast<std::size_t>(length);
 				std::string file = entries(n + 100).substr(0, n);
 				std::string entry = "#" + std::string(998 + windowsize, 'L') + "#";
-				std::copy(entry.begin(), entry.end(), file.begin() + (start - 1000));
+				std::copy(entry.begin(), entry.end(), file.begin() + static_cast<std::ptrdiff_t>(start - 1000));
 				return file;
 			}
 }
