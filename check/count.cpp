@@ -2,7 +2,9 @@
 #include "count.h"
 
 #include <algorithm>
-#include <limits>
+#include <array>
+#include <span>
+#include <string>
 
 #include "entry.h"
 #include "offset.h"
@@ -10,81 +12,106 @@
 namespace
 {
 
-// Bytes of the file held in memory: size of them, from offset at on, at
-// the start of room that only grows.
-struct Held {
-	std::int64_t at = 0;
-	std::size_t size = 0;
+// The bytes the scan stays behind the reading, and that the pass keeps of
+// each chunk for the next: a window's, less its first byte, so that every
+// window that starts before the scan is whole in memory by then.
+constexpr std::size_t kept = windowsize - 1;
+
+// The file as the pass holds it: size bytes in room up to offset upto (those
+// kept of the chunk before, then the chunk read after them), and its last
+// bytes, from lastat on, read first, for the windows that go past its end.
+struct Pass {
+	std::int64_t length = 0;
 	std::vector<char> room;
+	std::size_t size = 0;
+	std::int64_t upto = 0;
+	std::int64_t lastat = 0;
+	std::array<char, kept> lastbytes{};
+	std::size_t wrapfrom = 0; // in byoffset, the first run whose window goes past the end
+	std::size_t next = 0;     // the next run before wrapfrom to serve
+	bool wrapped = false;     // the runs from wrapfrom on are served
 };
 
-// The runs' windows, served from memory: the file's start, where windows
-// go on, and the stretch the latest run starts in, read afresh once a
-// run, taken in order of offset, starts past it.
-struct Served {
-	reader file;
-	std::int64_t length;
-	Held start, stretch;
-};
-
-// Reads as the file's own reader would, from what is held where it holds
-// all that is asked for.
+// Reads as the file's own reader would, from what the pass holds: all a
+// window served asks for.
 long readserved(void *from, std::int64_t offset, std::span<char> into)
 {
-	auto &s = *static_cast<Served *>(from);
-	std::int64_t end = std::min(offset + static_cast<std::int64_t>(into.size()), s.length);
-	for (const Held *h : {&s.start, &s.stretch}) {
-		auto held = static_cast<std::int64_t>(h->size);
-		if (offset >= h->at && offset < end && end <= h->at + held) {
-			std::copy(h->room.begin() + static_cast<std::ptrdiff_t>(offset - h->at),
-			          h->room.begin() + static_cast<std::ptrdiff_t>(end - h->at),
-			          into.begin());
-			return static_cast<long>(end - offset);
-		}
-	}
-	return s.file.read(s.file.from, offset, into);
+	auto &p = *static_cast<Pass *>(from);
+	std::int64_t end = std::min(offset + static_cast<std::int64_t>(into.size()), p.length);
+	std::int64_t roomat = p.upto - static_cast<std::int64_t>(p.size);
+	const char *bytes = offset >= roomat && end <= p.upto ? p.room.data() + (offset - roomat)
+	                                                      : p.lastbytes.data() + (offset - p.lastat);
+	std::copy(bytes, bytes + (end - offset), into.begin());
+	return static_cast<long>(end - offset);
 }
 
-// Holds the file's bytes from at up to to, or up to its end, read into
-// its room, grown where they need more.
-Failure hold(const Served &s, std::int64_t at, std::int64_t to, Held &h)
+// Whether run a's "#" comes after b's: the runs ahead are a heap of the
+// soonest "#".
+bool later(const Seedrun &a, const Seedrun &b)
 {
-	std::int64_t end = std::min(s.length, to);
-	h.at = at;
-	h.size = static_cast<std::size_t>(end - at);
-	h.room.resize(std::max(h.room.size(), h.size));
-	for (std::size_t got = 0; got < h.size;) {
-		long n = s.file.read(s.file.from, at + static_cast<std::int64_t>(got),
-		                     std::span(h.room).subspan(got, h.size - got));
-		if (n < 0)
-			return readfailure(at + static_cast<std::int64_t>(got));
-		if (n == 0)
-			return endsearly(at + static_cast<std::int64_t>(got), s.length);
-		got += static_cast<std::size_t>(n);
+	return a.hashat > b.hashat;
+}
+
+// Runs c.byoffset[i] as the picker runs it, its window served from what
+// the pass holds, and counts what it prints.
+void serve(Pass &p, Counts &c, std::size_t i)
+{
+	Seedrun &r = c.byoffset[i];
+	// A run from the offset of the one before prints what it printed: in a
+	// file shorter than the seeds, most do.
+	if (i > 0 && r.offset == c.byoffset[i - 1].offset) {
+		r = c.byoffset[i - 1];
+	} else {
+		window buffer;
+		fillwindow({readserved, &p}, r.offset, buffer);
+		cut shown = cutentry(buffer);
+		r.hashat = shown.hash >= 0 ? (r.offset + shown.hash) % c.length : -1;
+		r.printed = shown.outstring.size();
+	}
+	c.nothing += r.printed == 0 ? 1 : 0;
+	c.nohash += r.hashat < 0 ? 1 : 0;
+	if (r.hashat >= 0) {
+		c.ahead.push_back(r);
+		std::push_heap(c.ahead.begin(), c.ahead.end(), later);
+	}
+}
+
+// Serves the runs whose windows the pass now holds whole: those that go
+// past the file's end once room holds its first bytes, and those that end
+// in room.
+void servewindows(Pass &p, Counts &c)
+{
+	if (!p.wrapped && p.upto >= std::min(static_cast<std::int64_t>(kept), p.length)) {
+		for (std::size_t i = p.wrapfrom; i < c.byoffset.size(); ++i)
+			serve(p, c, i);
+		p.wrapped = true;
+	}
+	for (; p.next < p.wrapfrom &&
+	       c.byoffset[p.next].offset + static_cast<std::int64_t>(windowsize) <= p.upto;
+	     ++p.next)
+		serve(p, c, p.next);
+}
+
+// Reads the file's last bytes, from p.lastat on, into p.lastbytes: what
+// stopped the reading, if anything.
+Failure readlastbytes(const reader &file, Pass &p)
+{
+	for (std::size_t got = 0, n = 0; p.lastat + static_cast<std::int64_t>(got) < p.length; got += n) {
+		Failure failed = readchunk(file, p.lastat + static_cast<std::int64_t>(got), p.length,
+		                           std::span(p.lastbytes).subspan(got), n);
+		// Read first, they tell only that the file ends before them.
+		if (failed.kind == changed && got == 0 && p.lastat > 0)
+			return {changed, "it ends at byte " + std::to_string(p.lastat) + " or before, of the " +
+			                         std::to_string(p.length) + " it had"};
+		if (failed.kind != none)
+			return failed;
 	}
 	return {};
 }
 
-// Where the stretch ends that serves the runs of byoffset from i on:
-// after their windows, as long as each begins within a few windows of the
-// one before (copying the bytes between costs less than a read of its
-// own) and the stretch stays within a chunk, read at once. Runs far
-// apart each read their window alone.
-std::int64_t stretchend(const Counts &c, std::size_t i)
-{
-	auto size = static_cast<std::int64_t>(windowsize);
-	std::int64_t first = c.byoffset[i].offset, end = first + size;
-	for (++i; i < c.byoffset.size() && c.byoffset[i].offset <= end + 2 * size &&
-	          c.byoffset[i].offset + size - first <= static_cast<std::int64_t>(chunksize);
-	     ++i)
-		end = c.byoffset[i].offset + size;
-	return end;
-}
-
-// Runs the seeds 0 to runs - 1 as the picker runs them, in order of the
-// offsets they draw, so that their windows come from one pass over the
-// file; false when it cannot be read.
-bool runseeds(const reader &file, Counts &c, int runs)
+// Draws the offsets of the seeds 0 to runs - 1 into c.byoffset, in order
+// of offset.
+void drawruns(Counts &c, int runs)
 {
 	c.byoffset.resize(static_cast<std::size_t>(runs));
 	for (int s = 0; s < runs; ++s) {
@@ -93,71 +120,105 @@ bool runseeds(const reader &file, Counts &c, int runs)
 	}
 	std::sort(c.byoffset.begin(), c.byoffset.end(),
 	          [](const Seedrun &a, const Seedrun &b) { return a.offset < b.offset; });
-	Served served{file, c.length, {}, {}};
-	c.failed = hold(served, 0, static_cast<std::int64_t>(windowsize), served.start);
-	window buffer;
-	for (std::size_t i = 0; i < c.byoffset.size(); ++i) {
-		Seedrun &r = c.byoffset[i];
-		// A run from the offset of the one before prints what it printed:
-		// in a file shorter than the seeds, most do.
-		if (i > 0 && r.offset == c.byoffset[i - 1].offset) {
-			r = c.byoffset[i - 1];
-			c.nothing += r.printed == 0 ? 1 : 0;
-			c.nohash += r.hashat < 0 ? 1 : 0;
-			continue;
-		}
-		auto last = std::min(r.offset + static_cast<std::int64_t>(windowsize), c.length);
-		if (c.failed.kind == none &&
-		    last > served.stretch.at + static_cast<std::int64_t>(served.stretch.size))
-			c.failed = hold(served, r.offset, stretchend(c, i), served.stretch);
-		if (c.failed.kind != none)
-			return false;
-		if (fillwindow({readserved, &served}, r.offset, buffer) < 0) {
-			c.failed = readfailure(r.offset);
-			return false;
-		}
-		cut shown = cutentry(buffer);
-		if (shown.hash >= 0)
-			r.hashat = (r.offset + shown.hash) % c.length;
-		r.printed = shown.outstring.size();
-		c.nothing += shown.outstring.empty() ? 1 : 0;
-		c.nohash += r.hashat < 0 ? 1 : 0;
-	}
-	return true;
+	c.ahead.reserve(c.byoffset.size());
 }
 
-// Orders the runs by the "#" they print after, counts the "#" they reach,
-// and the runs that print nothing up to each offset of byoffset.
-void indexruns(Counts &c)
+// Scans a piece of the file as scanchunk does, for the count: its loop,
+// the check's busiest, is compiled whole for AVX2, where the processor
+// has it.
+template <typename Blocks, typename Take>
+void countpiece(Blocks, std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout,
+                Entry &entry, const Take &take)
 {
-	c.byhash = c.byoffset;
-	std::sort(c.byhash.begin(), c.byhash.end(),
-	          [](const Seedrun &a, const Seedrun &b) { return a.hashat < b.hashat; });
-	for (std::size_t i = 0; i < c.byhash.size(); ++i)
-		c.reached += c.byhash[i].hashat >= 0 &&
-		             (i == 0 || c.byhash[i - 1].hashat != c.byhash[i].hashat);
-	c.nothingupto.reserve(c.byoffset.size() + 1);
-	c.nothingupto.push_back(0);
-	for (const Seedrun &r : c.byoffset)
-		c.nothingupto.push_back(c.nothingupto.back() + (r.printed == 0 ? 1 : 0));
+	scanchunk<Blocks>(bytes, at, s, layout, entry, take, notext);
 }
 
-// Counts the runs that print the entry: entries come in the order of
-// their "#", as the runs in byhash do, so the count walks on from where
-// the last entry left it.
+#if defined(__x86_64__)
+template <typename Take>
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] void countpiece(Avx2, std::string_view bytes,
+                                                                std::int64_t at, Scanstate &s,
+                                                                Layout &layout, Entry &entry,
+                                                                const Take &take)
+{
+	scanchunk<Avx2>(bytes, at, s, layout, entry, take, notext);
+}
+#endif
+
+// The count's one pass over the file, by the blocks of Blocks: it reads
+// the file's last bytes, then the rest in chunks, each after the bytes
+// kept of the one before, serves every window as soon as its bytes are
+// all held, and scans the chunks a window behind the reading into entry,
+// each entry to take once every run that prints after its "#" is served.
+// What stopped it, if anything.
+template <typename Blocks, typename Take>
+Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
+{
+	Pass p;
+	p.length = c.length;
+	p.lastat = std::max<std::int64_t>(0, c.length - static_cast<std::int64_t>(kept));
+	if (Failure failed = readlastbytes(file, p); failed.kind != none)
+		return failed;
+	p.room.resize(static_cast<std::size_t>(
+	        std::min(c.length, static_cast<std::int64_t>(kept + chunksize))));
+	p.wrapfrom = static_cast<std::size_t>(
+	        std::partition_point(c.byoffset.begin(), c.byoffset.end(),
+	                             [&](const Seedrun &r) {
+		                             return r.offset + static_cast<std::int64_t>(windowsize) <=
+		                                    c.length;
+	                             }) -
+	        c.byoffset.begin());
+	entry = Entry();
+	Scanstate s;
+	std::int64_t scanned = 0;
+	while (p.upto < p.length) {
+		std::span<char> into = std::span(p.room).subspan(p.size);
+		std::size_t got = 0;
+		if (p.upto < p.lastat) {
+			auto want = std::min<std::int64_t>({p.lastat - p.upto, static_cast<std::int64_t>(chunksize),
+			                                    static_cast<std::int64_t>(into.size())});
+			Failure failed = readchunk(file, p.upto, p.length,
+			                           into.first(static_cast<std::size_t>(want)), got);
+			if (failed.kind != none)
+				return failed;
+		} else {
+			got = static_cast<std::size_t>(p.length - p.lastat);
+			std::copy_n(p.lastbytes.begin(), got, into.begin());
+		}
+		if (c.digests)
+			mix(c.read, std::string_view(into.data(), got));
+		p.size += got;
+		p.upto += static_cast<std::int64_t>(got);
+		servewindows(p, c);
+		std::int64_t roomat = p.upto - static_cast<std::int64_t>(p.size);
+		std::int64_t scanto = p.upto == p.length ? p.length : p.upto - static_cast<std::int64_t>(kept);
+		if (scanto > scanned) {
+			countpiece(Blocks{},
+			           std::string_view(p.room.data() + (scanned - roomat),
+			                            static_cast<std::size_t>(scanto - scanned)),
+			           scanned, s, c.layout, entry, take);
+			scanned = scanto;
+		}
+		if (p.size > kept) {
+			std::copy(p.room.begin() + static_cast<std::ptrdiff_t>(p.size - kept),
+			          p.room.begin() + static_cast<std::ptrdiff_t>(p.size), p.room.begin());
+			p.size = kept;
+		}
+	}
+	endscan(s, c.layout, entry, take);
+	return {};
+}
+
+// Counts the runs that print the entry: every run whose "#" is the
+// entry's has been served, and the runs ahead hold no "#" before it.
 inline void countruns(Counts &c, Counted &counted)
 {
 	counted.runs = 0;
 	counted.partial = 0;
 	// Most entries of a long file have no run: one comparison tells.
-	if (counted.e.hashat < c.upcoming)
-		return;
-	std::size_t i = c.next, n = c.byhash.size();
-	while (i < n && c.byhash[i].hashat < counted.e.hashat)
-		++i;
-	std::size_t first = i;
-	for (; i < n && c.byhash[i].hashat == counted.e.hashat; ++i) {
-		auto printed = static_cast<std::int64_t>(c.byhash[i].printed);
+	while (!c.ahead.empty() && c.ahead.front().hashat == counted.e.hashat) {
+		auto printed = static_cast<std::int64_t>(c.ahead.front().printed);
+		std::pop_heap(c.ahead.begin(), c.ahead.end(), later);
+		c.ahead.pop_back();
 		// A run that finds the "#" but prints none of the bytes after it
 		// prints nothing, not the entry.
 		if (printed == 0 && counted.e.bytes > 0) {
@@ -167,9 +228,6 @@ inline void countruns(Counts &c, Counted &counted)
 		++counted.runs;
 		counted.partial += printed < counted.e.bytes ? 1 : 0;
 	}
-	c.next = i;
-	c.upcoming = i < n ? c.byhash[i].hashat : std::numeric_limits<std::int64_t>::max();
-	c.seen += i > first ? 1 : 0;
 }
 
 // Adds the entry to the tallies of the summary.
@@ -202,9 +260,7 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 		c.nothing = c.nohash = runs;
 		return c.failed.kind == none;
 	}
-	if (!runseeds(file, c, runs))
-		return false;
-	indexruns(c);
+	drawruns(c, runs);
 	Entry tail;
 	Counted counted; // each entry in turn
 	auto take = [&](const Entry &e, std::int64_t index) {
@@ -220,9 +276,9 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 			each(counted);
 		}
 	};
-	Mixing mixing{file, &c.read};
-	c.failed = scan(c.digests ? reader{mixedread, &mixing} : file, length, c.layout, counted.e, take,
-	                notext);
+	c.failed = withblocks([&](auto blocks) {
+		return countpass<decltype(blocks)>(file, c, counted.e, take);
+	});
 	if (c.failed.kind != none)
 		return false;
 	if (c.layout.hashes > 0) {
@@ -233,11 +289,6 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 		countruns(c, c.wrap);
 		tally(c, c.wrap);
 		each(c.wrap);
-	}
-	// Every "#" a run printed after must be one the pass met.
-	if (c.seen != c.reached) {
-		c.failed = {changed, ""};
-		return false;
 	}
 	return true;
 }
@@ -257,18 +308,19 @@ Failure readsempty(const reader &file)
 
 std::pair<int, int> landing(const Counts &c, const Entry &e)
 {
-	auto upto = [&](std::int64_t offset) {
-		auto at = std::upper_bound(c.byoffset.begin(), c.byoffset.end(), offset,
-		                           [](std::int64_t o, const Seedrun &r) { return o < r.offset; });
-		return static_cast<std::size_t>(at - c.byoffset.begin());
+	int runs = 0, nothing = 0;
+	// The runs that start past offset first, up to last.
+	auto add = [&](std::int64_t first, std::int64_t last) {
+		auto after = [](std::int64_t o, const Seedrun &r) { return o < r.offset; };
+		auto from = std::upper_bound(c.byoffset.begin(), c.byoffset.end(), first, after);
+		auto to = std::upper_bound(from, c.byoffset.end(), last, after);
+		runs += static_cast<int>(to - from);
+		nothing += static_cast<int>(
+		        std::count_if(from, to, [](const Seedrun &r) { return r.printed == 0; }));
 	};
-	std::int64_t first = e.hashat, end = e.hashat + e.bytes + 1;
-	std::size_t a = upto(first), b = upto(std::min(end, c.length - 1));
-	int runs = static_cast<int>(b - a), nothing = c.nothingupto[b] - c.nothingupto[a];
-	if (end >= c.length) { // the wrap-around entry goes on at the start
-		std::size_t w = upto(end - c.length);
-		runs += static_cast<int>(w);
-		nothing += c.nothingupto[w];
-	}
+	std::int64_t end = e.hashat + e.bytes + 1;
+	add(e.hashat, std::min(end, c.length - 1));
+	if (end >= c.length) // the wrap-around entry goes on at the start
+		add(-1, end - c.length);
 	return {runs, nothing};
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: ISC
 // adagifer-check's count: every run is one of the 65536 seeds, so it runs
-// the picker's own draw, window and cut for each of them, their windows
-// served from one pass over the file, then reads the file once more and
-// counts what each entry gets. What it keeps grows with the seeds, not
-// the file.
+// the picker's own draw, window and cut for each of them, and counts what
+// each entry gets, in one pass over the file that serves the runs'
+// windows from the chunks it scans. What it keeps grows with the seeds,
+// not the file.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,10 @@ struct Counted {
 struct Counts {
 	std::int64_t length = 0;
 	Layout layout;
-	std::vector<Seedrun> byhash, byoffset; // the runs, by the "#" they print after, by offset
-	std::vector<int> nothingupto;          // runs that print nothing, of byoffset[0, i)
+	std::vector<Seedrun> byoffset;         // the runs, by offset
+	// The runs served whose "#" the pass has yet to meet, a heap with the
+	// first "#" on top.
+	std::vector<Seedrun> ahead;
 	int nothing = 0;                       // runs that print nothing
 	int nohash = 0;                        // of those, runs whose window holds no "#"
 	// Of those, runs whose window's first "#" opens an entry of some bytes
@@ -55,11 +57,7 @@ struct Counts {
 	Counted most, least;                   // of the entries that hold a byte
 	int runs = 0;                          // the seeds counted: 0 to runs - 1
 	Failure failed;                        // what ended the count early, if anything
-	std::size_t reached = 0;               // the "#" the runs print after
-	std::size_t seen = 0;                  // of those, the ones the pass met
-	std::size_t next = 0;                  // where in byhash the pass is
-	std::int64_t upcoming = -1;            // and the "#" of the run there
-	Digest read;                           // of the bytes the entries' pass read
+	Digest read;                           // of the bytes the pass read, in order
 	bool digests = true;                   // whether the pass keeps read
 };
 
@@ -67,11 +65,12 @@ struct Counts {
 // handing each entry to each once counted, in file order, the
 // wrap-around entry last (there is none without a "#"). A run of the
 // program is one of all the seeds; tests may count fewer, so that a small
-// file shows what only a large one would with all of them. False when the
-// file cannot be read, or reads otherwise than it did, or as no file of
-// length bytes does, with c.failed saying so; the entries handed over
-// until then were counted whole. Whether the file's length is still
-// length is the caller's to ask.
+// file shows what only a large one would with all of them. Each byte is
+// read once: the file's last bytes first, for the windows that go past its
+// end, then the rest in order. False when the file cannot be read, or
+// reads as no file of length bytes does, with c.failed saying so; the
+// entries handed over until then were counted whole. Whether the file's
+// length is still length is the caller's to ask.
 bool count(const reader &file, std::int64_t length, Counts &c,
            const std::function<void(const Counted &)> &each, int runs = seeds);
 
@@ -82,5 +81,5 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 Failure readsempty(const reader &file);
 
 // The runs that start in the entry or on the "#" after it, and of those
-// the ones that print nothing.
+// the ones that print nothing: once the count has passed that "#".
 std::pair<int, int> landing(const Counts &c, const Entry &e);

@@ -5,28 +5,15 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
+#include "chunks.h"
 #include "entry.h"
 #include "kinds.h"
-
-// The bytes the check reads of a file at a time, and writes at a time:
-// --fix to its scratch file, the report to standard output.
-constexpr std::size_t chunksize = 1 << 20;
+#include "marks.h"
 
 // How many of an entry's first bytes the scan keeps, to name it by.
 constexpr std::size_t startsize = 40;
@@ -65,12 +52,17 @@ inline void addopening(Entry &e, std::string_view text)
 }
 
 // Whether run holds a byte that is none of blanks: a loop the compiler
-// sees whole, where the first byte most often answers.
+// sees whole, blanks unrolled, where the first byte most often answers.
 inline bool holdsother(std::string_view run, std::string_view blanks)
 {
-	return std::any_of(run.begin(), run.end(), [&](char c) {
-		return std::find(blanks.begin(), blanks.end(), c) == blanks.end();
-	});
+	for (char c : run) {
+		bool among = false;
+		for (char b : blanks)
+			among = among || c == b;
+		if (!among)
+			return true;
+	}
+	return false;
 }
 
 // What the file as a whole shows.
@@ -120,23 +112,6 @@ inline bool ispercent(const Percentline &line)
 // head, the bytes before the first "#".
 Entry wraparound(const Entry &tail, const Entry &head);
 
-// A read of the file that failed at byte at, as errno tells.
-Failure readfailure(std::int64_t at);
-
-// A file that ended at byte at, before the end it had.
-Failure endsearly(std::int64_t at, std::int64_t end);
-
-// What is handed a chunk of the file: its bytes and their offset.
-using Chunkeach = std::function<void(std::string_view, std::int64_t)>;
-
-// Reads the file's bytes from first up to end once, in order, in chunks
-// of at most chunksize, handing each to each with its offset. Where there
-// are more than two, a thread of its own reads the next while each has
-// the one before, and only that thread reads the file until it returns.
-// A read that fails is cannotread; a file that ends before end has
-// changed.
-Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each);
-
 // Takes no text: for a scan of the entries alone.
 constexpr auto notext = [](std::string_view) {};
 
@@ -166,318 +141,6 @@ inline void addrun(Scanstate &s, Entry &entry, std::string_view run)
 	addbytes(entry, run, " \t\r");
 	extend(s.percent, run);
 	s.previous = run.back();
-}
-
-// Where a scan of a chunk has looked ahead: the marks of up to 64 of its
-// bytes, from base on, one bit for each byte, base's lowest. The scan's
-// time goes into finding them: a few vector instructions find a block's
-// at once, line ends are counted from their bits, and only the rare bytes
-// that may stop a stretch of lines are looked at one by one.
-struct Marks {
-	std::size_t base = 0, end = 0; // the bytes the masks cover
-	std::size_t first = 0;         // the chunk's first byte the scan reads
-	char before = '\n';            // and the byte the scan saw before it
-	bool withzeros = false;        // stops holds the zero bytes
-	// "#", "%" and CR, zero bytes where withzeros, and a line end that
-	// follows a CR across the chunk's start.
-	std::uint64_t stops = 0;
-	std::uint64_t lfs = 0; // line ends
-};
-
-// A block of bytes, compared 16 at a time.
-using Block = unsigned char __attribute__((vector_size(16)));
-
-// One bit for each byte of hit, a comparison of blocks (each byte 0xff or
-// 0): the first byte in memory is the lowest bit. One instruction on
-// x86-64; elsewhere a word at a time, its high bits gathered by a multiply.
-template <typename Hit>
-std::uint64_t bitsof(const Hit &hit)
-{
-#if defined(__SSE2__)
-	return static_cast<std::uint16_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(hit)));
-#else
-	std::array<std::uint64_t, 2> words;
-	std::memcpy(words.data(), &hit, sizeof hit);
-	std::uint64_t bits = 0;
-	for (std::size_t w = 0; w < words.size(); ++w) {
-		std::uint64_t word = words[w];
-		if constexpr (std::endian::native == std::endian::big)
-			word = __builtin_bswap64(word);
-		bits |= (((word & 0x8080808080808080) >> 7) * 0x0102040810204080 >> 56) << (8 * w);
-	}
-	return bits;
-#endif
-}
-
-#if defined(__SSE2__) && defined(__x86_64__)
-// Whether the look-ahead compares 32 bytes at a time, with AVX2: where the
-// processor has it. Set once, before main; a test turns it off to run the
-// 16-byte path.
-inline bool avx2 = [] {
-	__builtin_cpu_init();
-	return __builtin_cpu_supports("avx2") != 0;
-}();
-
-// Each byte of v that is "#", "%", CR or zero, as all ones.
-__attribute__((target("avx2"))) inline __m256i widestops(__m256i v, char zero)
-{
-	return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('#')),
-	                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8('%'))),
-	                       _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-	                                       _mm256_cmpeq_epi8(v, _mm256_set1_epi8(zero))));
-}
-
-// One bit for each byte of hit, a comparison, the first byte lowest.
-__attribute__((target("avx2"))) inline std::uint64_t widebits(__m256i hit)
-{
-	return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
-}
-
-// The marks of 64 bytes from the comparisons of their halves: their
-// stops, low and high, and their line ends.
-__attribute__((target("avx2"))) inline void widefill(Marks &m, __m256i low, __m256i high,
-                                                     __m256i lowends, __m256i highends)
-{
-	m.stops = widebits(low) | widebits(high) << 32;
-	m.lfs = widebits(lowends) | widebits(highends) << 32;
-}
-
-// The marks of the 64 bytes from at, zero standing for the zero byte.
-__attribute__((target("avx2"))) inline void widemarks(Marks &m, const char *at, char zero)
-{
-	__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-	__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32));
-	const __m256i lf = _mm256_set1_epi8('\n');
-	widefill(m, widestops(v, zero), widestops(w, zero), _mm256_cmpeq_epi8(v, lf),
-	         _mm256_cmpeq_epi8(w, lf));
-}
-#endif
-
-// Looks ahead from base, at most 64 bytes, for zero bytes too with zeros.
-inline void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool zeros)
-{
-	constexpr std::size_t span = 64, width = sizeof(Block);
-	m.base = base;
-	m.end = std::min(bytes.size(), base + span);
-	m.withzeros = zeros;
-	m.stops = m.lfs = 0;
-	// Without zeros, the zero byte's comparison looks for "#" again.
-	const char zero = zeros ? '\0' : '#';
-	if (m.end - base < span) {
-		for (std::size_t k = base; k < m.end; ++k) {
-			char c = bytes[k];
-			m.stops |= std::uint64_t{c == '#' || c == '%' || c == '\r' || c == zero} << (k - base);
-			m.lfs |= std::uint64_t{c == '\n'} << (k - base);
-		}
-#if defined(__SSE2__) && defined(__x86_64__)
-	} else if (avx2) {
-		widemarks(m, bytes.data() + base, zero);
-#endif
-	} else {
-		for (std::size_t b = 0; b < span; b += width) {
-			Block v;
-			std::memcpy(&v, bytes.data() + base + b, width);
-			m.stops |= bitsof((v == '#') | (v == '%') | (v == '\r') |
-			                  (v == static_cast<unsigned char>(zero)))
-			           << b;
-			m.lfs |= bitsof(v == '\n') << b;
-		}
-	}
-	if (base == m.first && m.before == '\r')
-		m.stops |= m.lfs & 1;
-}
-
-// Looks ahead from i unless the marks cover it, as zeros asks: false at
-// the bytes' end.
-inline bool covered(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
-{
-	if (i < m.end && (m.withzeros || !zeros))
-		return true;
-	if (i >= bytes.size())
-		return false;
-	lookahead(m, bytes, i, zeros);
-	return true;
-}
-
-// Where the first "#" or line end of bytes from i on is, or with zeros the
-// first of those or a zero byte; bytes.size() where there is none. i
-// never goes back.
-inline std::size_t nextmark(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
-{
-	for (; covered(m, bytes, i, zeros); i = m.end)
-		for (std::uint64_t bits = (m.stops | m.lfs) >> (i - m.base); bits != 0; bits &= bits - 1) {
-			std::size_t k = i + static_cast<std::size_t>(std::countr_zero(bits));
-			if (bytes[k] == '#' || bytes[k] == '\n' || (zeros && bytes[k] == '\0'))
-				return k;
-		}
-	return bytes.size();
-}
-
-#if defined(__x86_64__) && !defined(__POPCNT__)
-// How many bits of bits are set, in one instruction.
-[[gnu::target("popcnt")]] inline int hardcount(std::uint64_t bits)
-{
-	return std::popcount(bits);
-}
-#endif
-
-// How many bits of bits are set: one instruction where the processor is
-// known to have it, else a few on the word's halves, quarters and so on,
-// cheaper than the library's call.
-inline int bitcount(std::uint64_t bits)
-{
-#if defined(__POPCNT__) || !defined(__x86_64__)
-	return std::popcount(bits);
-#else
-	// Every processor with AVX2 has the instruction.
-	if (avx2)
-		return hardcount(bits);
-	bits -= bits >> 1 & 0x5555555555555555;
-	bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
-	bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
-	return static_cast<int>(bits * 0x0101010101010101 >> 56);
-#endif
-}
-
-// Line ends, and of those CR LF, among a stretch of bytes.
-struct Lineends {
-	std::int64_t lf = 0, crlf = 0;
-};
-
-// The high bit of each byte of word that equals c, and no other bit: no
-// sum carries from one byte into the next.
-constexpr std::uint64_t equalbytes(std::uint64_t word, unsigned char c)
-{
-	constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7f;
-	std::uint64_t x = word ^ (0x0101010101010101 * c);
-	return ~(((x & lows) + lows) | x) & ~lows;
-}
-
-#if defined(__SSE2__) && defined(__x86_64__)
-// unstopped, 32 bytes at a time, with the marks of the block it stops
-// at, if any, left in m.
-__attribute__((target("avx2"))) inline std::size_t wideunstopped(Marks &m, std::string_view bytes,
-                                                                 std::size_t i, bool zeros,
-                                                                 std::int64_t &lf)
-{
-	const char zero = zeros ? '\0' : '#';
-	const __m256i newline = _mm256_set1_epi8('\n');
-	// The blocks' line ends, in four sums of 64 bits.
-	__m256i sums = _mm256_setzero_si256();
-	std::size_t k = i;
-	for (; k + 64 <= bytes.size(); k += 64) {
-		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k));
-		__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k + 32));
-		__m256i low = widestops(v, zero), high = widestops(w, zero);
-		__m256i vends = _mm256_cmpeq_epi8(v, newline), wends = _mm256_cmpeq_epi8(w, newline);
-		__m256i stops = _mm256_or_si256(low, high);
-		if (!_mm256_testz_si256(stops, stops)) {
-			m.base = k;
-			m.end = k + 64;
-			m.withzeros = zeros;
-			widefill(m, low, high, vends, wends);
-			break;
-		}
-		// Each line end's comparison is all ones: -1, so each byte holds
-		// 0, 1 or 2.
-		using Wide = unsigned char __attribute__((vector_size(32)));
-		Wide ends = Wide{} - reinterpret_cast<Wide>(vends) - reinterpret_cast<Wide>(wends);
-		sums += _mm256_sad_epu8(reinterpret_cast<__m256i>(ends), _mm256_setzero_si256());
-	}
-	__m128i half = _mm256_castsi256_si128(sums) + _mm256_extracti128_si256(sums, 1);
-	lf += _mm_cvtsi128_si64(half) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half));
-	return k - i;
-}
-#endif
-
-// How many of the bytes from i on, in whole blocks of 64, hold no "#",
-// "%", CR, or with zeros zero byte: their line ends are added to lf,
-// counted in vector registers on x86-64, elsewhere eight bytes to a word.
-// Where it stops at a block of 64, m may be left looking ahead from there.
-inline std::size_t unstopped([[maybe_unused]] Marks &m, std::string_view bytes, std::size_t i,
-                             bool zeros, std::int64_t &lf)
-{
-#if defined(__SSE2__)
-#if defined(__x86_64__)
-	if (avx2)
-		return wideunstopped(m, bytes, i, zeros, lf);
-#endif
-	constexpr std::size_t span = 64, width = sizeof(Block);
-	const auto zero = static_cast<unsigned char>(zeros ? '\0' : '#');
-	std::size_t k = i;
-	for (; k + span <= bytes.size(); k += span) {
-		Block stops{}, ends{};
-		for (std::size_t b = 0; b < span; b += width) {
-			Block v;
-			std::memcpy(&v, bytes.data() + k + b, width);
-			stops |= reinterpret_cast<Block>((v == '#') | (v == '%') | (v == '\r') | (v == zero));
-			// Each line end's comparison is all ones: -1.
-			ends -= reinterpret_cast<Block>(v == '\n');
-		}
-		if (_mm_movemask_epi8(reinterpret_cast<__m128i>(stops)) != 0)
-			break;
-		__m128i sums = _mm_sad_epu8(reinterpret_cast<__m128i>(ends), _mm_setzero_si128());
-		lf += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
-	}
-	return k - i;
-#else
-	constexpr std::size_t span = 64;
-	const auto zero = static_cast<unsigned char>(zeros ? '\0' : '#');
-	std::size_t k = i;
-	for (; k + span <= bytes.size(); k += span) {
-		std::array<std::uint64_t, span / 8> words;
-		std::memcpy(words.data(), bytes.data() + k, span);
-		// A block of zero bytes, as a sparse file's holes are: a stop only
-		// with zeros.
-		if (std::all_of(words.begin(), words.end(), [](std::uint64_t word) { return word == 0; })) {
-			if (zeros)
-				break;
-			continue;
-		}
-		std::uint64_t stops = 0, ends = 0;
-		for (std::uint64_t word : words) {
-			stops |= equalbytes(word, '#') | equalbytes(word, '%') | equalbytes(word, '\r') |
-			         equalbytes(word, zero);
-			// Each byte of ends counts the line ends at its place: 8 at most.
-			ends += equalbytes(word, '\n') >> 7;
-		}
-		if (stops != 0)
-			break;
-		lf += static_cast<std::int64_t>(ends * 0x0101010101010101 >> 56);
-	}
-	return k - i;
-#endif
-}
-
-// Where the first "#" of bytes from i on is, or "%" that starts a line,
-// or with zeros those or a zero byte; bytes.size() where there is none.
-// Counts the line ends before it into lines. i never goes back.
-inline std::size_t nextevent(Marks &m, std::string_view bytes, std::size_t i, bool zeros,
-                             Lineends &lines)
-{
-	for (;; i = m.end) {
-		if (i == m.end && i != m.first)
-			i += unstopped(m, bytes, i, zeros, lines.lf);
-		if (!covered(m, bytes, i, zeros))
-			return bytes.size();
-		std::size_t shift = i - m.base, n = m.end - i;
-		std::uint64_t bits = m.stops >> shift;
-		for (; bits != 0; bits &= bits - 1) {
-			std::size_t k = i + static_cast<std::size_t>(std::countr_zero(bits));
-			char c = bytes[k], previous = k == m.first ? m.before : bytes[k - 1];
-			if (c == '#' || (zeros && c == '\0') || (c == '%' && previous == '\n')) {
-				n = k - i;
-				break;
-			}
-			// A CR and the line end after it, or that line end.
-			if (c == '\n' || (c == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n'))
-				++lines.crlf;
-		}
-		std::uint64_t below = n < 64 ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
-		lines.lf += bitcount(m.lfs >> shift & below);
-		if (bits != 0)
-			return i + n;
-	}
 }
 
 // Adds run, bytes of the entry in which no line starts with "%" and
@@ -567,10 +230,11 @@ std::size_t takehashes(std::string_view bytes, std::int64_t at, std::size_t i, S
 	return i + 1;
 }
 
-// Scans bytes, a chunk of the file from offset at on, going on from s as
-// scan describes: each entry the chunk closes goes to take, its bytes in
-// runs to text.
-template <typename Take, typename Text>
+// Scans bytes, a piece of the file from offset at on, by the blocks of
+// Blocks, going on from s as scan describes: each entry the piece closes
+// goes to take, its bytes in runs to text. The pieces come in order, each
+// once, the first at offset 0.
+template <typename Blocks, typename Take, typename Text>
 void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
                const Take &take, const Text &text)
 {
@@ -584,7 +248,7 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 			// entry's first zero byte, in one go, its line ends counted
 			// in bulk: no line among them is one of a "%" and blanks.
 			Lineends lines;
-			std::size_t j = nextevent(marks, bytes, i, entry.zero < 0, lines);
+			std::size_t j = nextevent<Blocks>(marks, bytes, i, entry.zero < 0, lines);
 			if (j > i)
 				addlines(s, layout, entry, bytes.substr(i, j - i), lines);
 			i = j;
@@ -604,11 +268,11 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		}
 		// A line that starts with "%", or the rest of it: up to the next
 		// "#" or line end; an entry's first zero byte is noted on the way.
-		std::size_t j = nextmark(marks, bytes, i, entry.zero < 0);
+		std::size_t j = nextmark<Blocks>(marks, bytes, i, entry.zero < 0);
 		if (j < bytes.size() && bytes[j] == '\0') {
 			entry.zero = at + static_cast<std::int64_t>(j);
 			entry.zeroline = s.line;
-			j = nextmark(marks, bytes, j + 1, false);
+			j = nextmark<Blocks>(marks, bytes, j + 1, false);
 		}
 		if (j > i)
 			addrun(s, entry, bytes.substr(i, j - i));
@@ -628,17 +292,30 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		text(bytes.substr(textat));
 }
 
-#if defined(__SSE2__) && defined(__x86_64__)
-// scanchunk, compiled for processors with AVX2, with the look-ahead's
-// calls inlined.
-template <typename Take, typename Text>
-[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] void widescanchunk(
-        std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
-        const Take &take, const Text &text)
+// Ends the scan at the file's end, where s has come: its last line is
+// counted, and its last entry goes to take.
+template <typename Take>
+void endscan(Scanstate &s, Layout &layout, Entry &entry, const Take &take)
 {
-	scanchunk(bytes, at, s, layout, entry, take, text);
+	layout.percents += ispercent(s.percent) ? 1 : 0;
+	entry.toend = true;
+	take(entry, s.index);
 }
-#endif
+
+// scan, by the blocks of Blocks.
+template <typename Blocks, typename Take, typename Text>
+Failure scanwith(const reader &file, std::int64_t length, Layout &layout, Entry &entry,
+                 const Take &take, const Text &text)
+{
+	entry = Entry();
+	Scanstate s;
+	Failure failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t at) {
+		scanchunk<Blocks>(bytes, at, s, layout, entry, take, text);
+	});
+	if (failed.kind == none)
+		endscan(s, layout, entry, take);
+	return failed;
+}
 
 // Reads the file's first length bytes once, in order, never more,
 // reading each entry into entry (storage of the caller's, so that it need
@@ -654,26 +331,13 @@ template <typename Take, typename Text>
 // mark at the file's start is part of the first entry's bytes but no part
 // of a line: a "#" right after it starts its line. Returns what stopped
 // it, if anything. A template, so that take and text are inlined into the
-// loop, which runs once for every entry of the file.
+// loop, which runs once for every entry of the file; the blocks are the
+// processor's (withblocks).
 template <typename Take, typename Text>
 Failure scan(const reader &file, std::int64_t length, Layout &layout, Entry &entry, const Take &take,
              const Text &text)
 {
-	entry = Entry();
-	Scanstate s;
-	Failure failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t at) {
-#if defined(__SSE2__) && defined(__x86_64__)
-		if (avx2) {
-			widescanchunk(bytes, at, s, layout, entry, take, text);
-			return;
-		}
-#endif
-		scanchunk(bytes, at, s, layout, entry, take, text);
+	return withblocks([&](auto blocks) {
+		return scanwith<decltype(blocks)>(file, length, layout, entry, take, text);
 	});
-	if (failed.kind != none)
-		return failed;
-	layout.percents += ispercent(s.percent) ? 1 : 0;
-	entry.toend = true;
-	take(entry, s.index);
-	return {};
 }

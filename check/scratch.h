@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "kinds.h"
-#include "scan.h"
+#include "chunks.h"
 
 struct Scratch {
 	int handle = -1;

@@ -1220,9 +1220,8 @@ TEST_F(Memory, AHeadOfTwoAndAHalfGigabytes)
 }
 
 // Under a limit on its address space (ulimit -v), whatever it is, a run
-// on a file of five chunks, which it reads a chunk ahead, does its work,
-// or ends with 2 and says so after a part of what it would have written;
-// it is never killed. The lowest limit is met, the highest does not. A
+// on a file of five chunks does its work, or ends with 2 and says so
+// after a part of what it would have written; it is never killed. The lowest limit is met, the highest does not. A
 // small file after it has its table rows whole, each on a line of its own;
 // copies of it, more than the run may hold open, are each refused memory
 // alike, none of them left without a handle by the ones before.

@@ -56,6 +56,24 @@ Expected expected(const std::string &file, int runs)
 	return x;
 }
 
+// A file longer than two chunks in which the window of one seed's run
+// holds a "#" only on its last byte, at offset last: a long entry ends
+// there.
+std::string lasthashat(std::int64_t last)
+{
+	auto size = static_cast<std::int64_t>(windowsize);
+	std::int64_t start = last - (size - 1);
+	for (std::int64_t length = 2 * static_cast<std::int64_t>(chunksize);; ++length)
+		for (int s = 0; s < seeds; ++s)
+			if (drawnoffset(static_cast<std::uint16_t>(s), length) == start) {
+				auto n = static_cast<std::size_t>(length);
+				std::string file = entries(n + 100).substr(0, n);
+				std::string entry = "#" + std::string(998 + windowsize, 'L') + "#";
+				std::copy(entry.begin(), entry.end(), file.begin() + static_cast<std::ptrdiff_t>(start - 1000));
+				return file;
+			}
+}
+
 class Count : public Datafile {
 protected:
 	Counts c;
@@ -88,6 +106,11 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 		// Windows that end on the "#", and a zero right after one.
 		std::string("#").append(4095, 'x').append("\n"),
 		std::string("#a\n#\0b\n#c\n", 10),
+		// Chunks, and windows across their edges: one that ends on the
+		// first chunk's last byte, one on the next chunk's first.
+		entries(2 * chunksize + 3000),
+		lasthashat(static_cast<std::int64_t>(chunksize) - 1),
+		lasthashat(static_cast<std::int64_t>(chunksize)),
 	};
 	// All the seeds, and a few: a small file then shows entries that no
 	// run prints and more entries than runs.
@@ -167,19 +190,30 @@ TEST_F(Count, Landing)
 	EXPECT_EQ(landing(c, longone->e), std::make_pair(runs, nothing));
 }
 
+// A file shorter than its stated length: where its last bytes, read
+// first, are there in part, it ends where they do; where none of them
+// are, it ends before them; else where the chunk read comes up short.
 TEST_F(Count, AFileThatReadsShortHasChanged)
 {
-	std::string file = "#A\n#B\n";
-	EXPECT_FALSE(count(readerof(file), 100, c, [](const Counted &) {}));
-	EXPECT_EQ(c.failed.kind, changed);
-	// Where it ends inside the runs' windows, the length said is the one
-	// it had, not the end of the stretch being read.
-	std::string longer = entries(3 * chunksize);
-	auto had = static_cast<std::int64_t>(4 * longer.size());
-	Counts d;
-	EXPECT_FALSE(count(readerof(longer), had, d, [](const Counted &) {}));
-	EXPECT_EQ(d.failed.why, "it ends at byte " + std::to_string(longer.size()) + " of the " +
-	                                std::to_string(had) + " it had");
+	std::string small = "#A\n#B\n", longer = entries(3 * chunksize);
+	auto size = static_cast<std::int64_t>(longer.size());
+	struct {
+		const std::string &file;
+		std::int64_t had;
+		std::string why;
+	} cases[] = {
+		{small, 100, "it ends at byte 6 of the 100 it had"},
+		{longer, size + 100, "it ends at byte " + std::to_string(size) + " of the " +
+		                             std::to_string(size + 100) + " it had"},
+		{longer, 4 * size, "it ends at byte " + std::to_string(4 * size - 4095) +
+		                           " or before, of the " + std::to_string(4 * size) + " it had"},
+	};
+	for (const auto &k : cases) {
+		EXPECT_FALSE(count(readerof(k.file), k.had, c, [](const Counted &) {}));
+		EXPECT_EQ(c.failed.kind, changed);
+		EXPECT_EQ(c.failed.why, k.why);
+		c = Counts();
+	}
 }
 
 // A run reads a file whose stated length is 0 at offset 0 all the same,
@@ -243,16 +277,24 @@ TEST(Counting, AReadThatFailsAnywhere)
 	}
 }
 
-// One pass serves every window: a small file is read a few times, not
-// once or twice a run.
-TEST(Counting, TheWindowsComeFromOnePass)
+// One pass serves every window: the count reads each byte of the file
+// once, in a few reads, one for its last bytes and one for each chunk,
+// and a count whose stamp cannot vouch for it twice.
+TEST(Counting, EachByteIsReadOnce)
 {
-	std::string file = entries(12000);
-	Memfile m{file};
-	Counts c;
-	ASSERT_TRUE(count(memreader(m), static_cast<std::int64_t>(file.size()), c,
-	                  [](const Counted &) {}));
-	EXPECT_LE(m.reads, 4);
+	for (std::size_t size : {std::size_t{3}, std::size_t{5000}, std::size_t{12000}, 3 * chunksize + 5000}) {
+		std::string file = entries(size);
+		auto length = static_cast<std::int64_t>(file.size());
+		for (bool racy : {false, true}) {
+			SCOPED_TRACE(std::to_string(length) + (racy ? " racy" : ""));
+			Memfile m{file};
+			Counts c;
+			ASSERT_TRUE(countread(memreader(m), length, racy, c, [](const Counted &) {}));
+			EXPECT_EQ(m.taken, (racy ? 2 : 1) * length);
+			long chunks = static_cast<long>((file.size() + chunksize - 1) / chunksize);
+			EXPECT_LE(m.reads, (racy ? 2 : 1) * (chunks + 1));
+		}
+	}
 }
 
 // A capital letter moved 64 bytes on after the count's reading: a count

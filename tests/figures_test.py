@@ -92,11 +92,10 @@ SENTENCES = [
     (r"of text, entries of 20 to 400 bytes of words, takes ([\d.]+) seconds, ([\d.]+) times "
      r"the time of `wc -l`",
      lambda: [seconds("check", text()), ratio("check", text())]),
-    (r"`--fix` of that file takes ([\d.]+) seconds, ([\d.]+) times the check",
-     lambda: [seconds("--fix", text()), ratio("--fix", text())]),
     (r"Those passes alone, each done by `cat` with none of the work, take ([\d.]+) seconds, "
-     r"([\d.]+) times the check",
-     lambda: [seconds("--fix's passes alone", text()), ratio("--fix's passes alone", text())]),
+     r"and `--fix` of that file takes ([\d.]+) seconds, ([\d.]+) times them",
+     lambda: [seconds("--fix's passes alone", text()), seconds("--fix", text()),
+              ratio("--fix", text())]),
     (r"On musl the program runs at ([\d.]+)(?: to ([\d.]+))? times the limit's wall time, "
      r"no more than the musl floor \(([\d.]+)(?: to ([\d.]+))?\)",
      lambda: span("adagifer-musl", "wall_ratio") + span("floor-musl", "wall_ratio")),

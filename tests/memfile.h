@@ -18,6 +18,7 @@ struct Memfile {
 	std::string_view bytes;
 	std::int64_t failat = -1; // a read that would take this byte fails; -1 for none
 	long reads = 0;           // the reads asked of it
+	std::int64_t taken = 0;   // the bytes those reads returned
 };
 
 // Reads as readat reads a regular file of these bytes: all it asks for
@@ -36,6 +37,7 @@ inline long readmemory(void *from, std::int64_t offset, std::span<char> into)
 	if (offset >= size)
 		return 0;
 	std::copy(m.bytes.begin() + offset, m.bytes.begin() + end, into.begin());
+	m.taken += end - offset;
 	return static_cast<long>(end - offset);
 }
 

@@ -2,45 +2,14 @@
 // The scan of adagifer-check: each entry with its index, place and bytes,
 // handed over in order, and what it counts of the file as a whole.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "checkfile.h"
 #include "memfile.h"
 #include "scan.h"
-
-// While refusing is set, allocations of a chunk's size or more are had
-// only while bigleft lasts: a machine short of memory.
-static std::atomic<bool> refusing{false};
-static std::atomic<int> bigleft{0};
-
-void *operator new(std::size_t size)
-{
-	if (refusing && size >= chunksize && bigleft.fetch_sub(1) <= 0)
-		throw std::bad_alloc();
-	if (void *p = std::malloc(size == 0 ? 1 : size))
-		return p;
-	throw std::bad_alloc();
-}
-
-// Out of line: inlined, the compiler would take the free of what this
-// new returns for a mismatch.
-[[gnu::noinline]] void operator delete(void *p) noexcept
-{
-	std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace {
 
@@ -57,42 +26,43 @@ protected:
 	std::vector<Seen> seen;
 	std::string text;
 
-	// Scans bytes: whether nothing stopped it.
-	bool run(std::string_view bytes)
+	// Scans bytes by the blocks of Blocks, the processor's where not
+	// given: whether nothing stopped it.
+	template <typename... Blocks>
+	bool run(std::string_view bytes, Blocks...)
 	{
 		layout = Layout();
 		seen.clear();
 		text.clear();
 		Entry entry;
 		reader h = readerof(bytes);
-		return scan(
-		               h, static_cast<std::int64_t>(bytes.size()), layout, entry,
-		               [&](const Entry &e, std::int64_t index) {
-			               seen.push_back({index, e.hashat, e.line, e.bytes, e.midline, e.toend,
-			                               layout.hashes, e.zero, e.zeroline});
-		               },
-		               [&](std::string_view t) { text += t; })
-		               .kind == none;
+		auto scanby = [&](auto blocks) {
+			return scanwith<decltype(blocks)>(
+			        h, static_cast<std::int64_t>(bytes.size()), layout, entry,
+			        [&](const Entry &e, std::int64_t index) {
+				        seen.push_back({index, e.hashat, e.line, e.bytes, e.midline, e.toend,
+				                        layout.hashes, e.zero, e.zeroline});
+			        },
+			        [&](std::string_view t) { text += t; });
+		};
+		if constexpr (sizeof...(Blocks) == 0)
+			return withblocks(scanby).kind == none;
+		else
+			return scanby(Blocks{}...).kind == none;
 	}
 };
 
-// Calls each once for every path of the look-ahead this processor runs,
-// with the path's name: on x86-64 the 16-byte one, and the 32-byte one
-// where the processor has AVX2.
+// Calls each with every block policy this processor runs, and its name:
+// words everywhere, and on x86-64 SSE2 too, and AVX2 where the processor
+// has it.
 template <typename Each>
-void eachpath(const Each &each)
+void eachpolicy(const Each &each)
 {
-#if defined(__SSE2__) && defined(__x86_64__)
-	const bool has = avx2;
-	for (bool wide : {false, true}) {
-		if (wide && !has)
-			continue;
-		avx2 = wide;
-		each(wide ? "avx2 " : "sse2 ");
-	}
-	avx2 = has;
-#else
-	each("");
+	each(Words{}, "words ");
+#if defined(__x86_64__)
+	each(Sse2{}, "sse2 ");
+	if (hasavx2)
+		each(Avx2{}, "avx2 ");
 #endif
 }
 
@@ -214,7 +184,7 @@ std::int64_t lineat(std::string_view file, std::size_t at)
 // Whatever byte of a block of 64 a "#", a CR LF, a zero byte or a line of
 // "%" falls on, and after blocks of line ends, of zero bytes alone or of
 // bytes of 0x80 and up, the scan counts what a byte-by-byte count of the
-// file counts, on every path of the look-ahead.
+// file counts, by every block policy.
 TEST_F(Scan, AStopAtEveryPlaceOfABlock)
 {
 	std::string lines, high, zeros(300, '\0');
@@ -236,12 +206,12 @@ TEST_F(Scan, AStopAtEveryPlaceOfABlock)
 		{"zero after high bytes", high, std::string(1, '\0')},
 		{"percent after high bytes", high, "\n%\n"},
 	};
-	eachpath([&](const char *path) {
+	eachpolicy([&](auto blocks, const char *path) {
 		for (const auto &c : cases)
 			for (std::size_t at = 1; at < 200; ++at) {
 				std::string file = "#" + c.body;
 				file.replace(at, c.stop.size(), c.stop);
-				ASSERT_TRUE(run(file));
+				ASSERT_TRUE(run(file, blocks));
 				std::string where = path + std::string(c.name) + " at " + std::to_string(at);
 				std::vector<std::size_t> hashes;
 				for (std::size_t i = 0; i < file.size(); ++i)
@@ -286,24 +256,16 @@ TEST_F(Scan, AReadThatFailsCannotBeRead)
 	}
 }
 
-// Five chunks and 7 bytes, no two chunks alike: more than reading ahead
-// needs, its last chunk short.
-static std::string fivechunks()
-{
-	std::string file(5 * chunksize + 7, '\0');
-	for (std::size_t i = 0; i < file.size(); ++i)
-		file[i] = static_cast<char>(i * 7 % 251);
-	return file;
-}
-
-// The file's bytes come in order and once, whether read a chunk after
-// another (up to two) or a chunk ahead on a thread of its own; a read that
-// fails, or the file's end before the end asked for, stops them at its
-// chunk, the chunks before it handed over whole.
+// The file's bytes come in order and once, a chunk after another; a read
+// that fails, or the file's end before the end asked for, stops them at
+// its chunk, the chunks before it handed over whole.
 TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
 {
 	auto chunk = static_cast<std::int64_t>(chunksize);
-	std::string file = fivechunks();
+	// Five chunks and 7 bytes, no two chunks alike, the last chunk short.
+	std::string file(5 * chunksize + 7, '\0');
+	for (std::size_t i = 0; i < file.size(); ++i)
+		file[i] = static_cast<char>(i * 7 % 251);
 	auto whole = static_cast<std::int64_t>(file.size());
 	struct {
 		std::int64_t length, end, failat;
@@ -319,21 +281,14 @@ TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
 		{whole, whole, whole - 1},
 		{4 * chunk + 1, whole, -1},
 	};
-	// A slow disk, which the scan outruns.
-	auto slowly = [](void *from, std::int64_t offset, std::span<char> into) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		return readmemory(from, offset, into);
-	};
-	for (auto &c : cases)
-	for (bool slow : {false, true}) {
+	for (auto &c : cases) {
 		SCOPED_TRACE(std::to_string(c.length) + " " + std::to_string(c.end) + " " +
-		             std::to_string(c.failat) + (slow ? " slow" : ""));
+		             std::to_string(c.failat));
 		Memfile m{std::string_view(file).substr(0, static_cast<std::size_t>(c.length)), c.failat};
 		std::string got;
 		std::int64_t next = 0;
 		bool inorder = true;
-		reader source = slow ? reader{slowly, &m} : memreader(m);
-		Failure failed = readchunks(source, 0, c.end, [&](std::string_view bytes, std::int64_t at) {
+		Failure failed = readchunks(memreader(m), 0, c.end, [&](std::string_view bytes, std::int64_t at) {
 			inorder = inorder && at == next && !bytes.empty();
 			next = at + static_cast<std::int64_t>(bytes.size());
 			got.append(bytes);
@@ -352,23 +307,6 @@ TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
 		else
 			EXPECT_EQ(failed.kind, none);
 	}
-}
-
-// Room for one chunk and not for the second that reading ahead takes:
-// every chunk is still read, in turn, as where no thread can be had.
-TEST(Chunks, ReadInTurnWhereOneChunkHasRoom)
-{
-	std::string file = fivechunks();
-	Memfile m{file};
-	std::string got;
-	got.reserve(file.size());
-	bigleft = 1;
-	refusing = true;
-	Failure failed = readchunks(memreader(m), 0, static_cast<std::int64_t>(file.size()),
-	                            [&](std::string_view bytes, std::int64_t) { got.append(bytes); });
-	refusing = false;
-	EXPECT_EQ(failed.kind, none);
-	EXPECT_EQ(got, file);
 }
 
 // The percent line's state, run by run, as a line may come in pieces.

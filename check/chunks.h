@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: ISC
+// The data file read in chunks, once, in order: what the check, --fix and
+// the count read it in, and what stops a reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "entry.h"
+#include "kinds.h"
+
+// The bytes the check reads of a file at a time, and writes at a time:
+// --fix to its scratch file, the report to standard output.
+constexpr std::size_t chunksize = 1 << 20;
+
+// A read of the file that failed at byte at, as errno tells.
+Failure readfailure(std::int64_t at);
+
+// A file that ended at byte at, before the end it had.
+Failure endsearly(std::int64_t at, std::int64_t end);
+
+// Reads into `into` the file's bytes at offset `at`, in one read of at
+// most into.size() bytes, none past `end`, and puts their count in got.
+// A read that fails is cannot-read; one that finds the file's end before
+// `end` has changed.
+Failure readchunk(const reader &file, std::int64_t at, std::int64_t end, std::span<char> into,
+                  std::size_t &got);
+
+// What is handed a chunk of the file: its bytes and their offset.
+using Chunkeach = std::function<void(std::string_view, std::int64_t)>;
+
+// Reads the file's bytes from `first` up to `end` once, in order, in
+// chunks of at most chunksize, one after another, handing each to `each`
+// with its offset. What stopped the reading, if anything, as readchunk
+// says it: the chunks before it have been handed over whole.
+Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, const Chunkeach &each);
