@@ -18,7 +18,7 @@ import sys
 import tarfile
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish  # noqa: E402
 
 # The programs of every package, by the paths that end theirs: Debian's,

@@ -31,6 +31,7 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish
 
 extensions = ("cpp", "h", "py", "cmake", "md", "json", "txt", "S", "ld", "c")
