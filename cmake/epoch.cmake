@@ -39,28 +39,6 @@ function(checkdate iso what)
   endif()
 endfunction()
 
-# The day of the ISO date iso as Debian's changelog writes it, at noon
-# UTC. The weekday counts from a Sunday, January and February taken as
-# the last months of the year before.
-function(debiandate out iso)
-  if(NOT iso MATCHES "^([0-9][0-9][0-9][0-9])-([01][0-9])-([0-3][0-9])$")
-    message(FATAL_ERROR "${iso}: not a date written YYYY-MM-DD")
-  endif()
-  set(day ${CMAKE_MATCH_3})
-  math(EXPR month "${CMAKE_MATCH_2} - 1")
-  set(year ${CMAKE_MATCH_1})
-  if(month LESS 2)
-    math(EXPR year "${year} - 1")
-  endif()
-  set(shifts 0 3 2 5 0 3 5 1 4 6 2 4)
-  set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET shifts ${month} shift)
-  math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${shift} + ${day}) % 7")
-  list(GET weekdays ${weekday} weekday)
-  list(GET months ${month} month)
-  set(${out} "${weekday}, ${day} ${month} ${CMAKE_MATCH_1} 12:00:00 +0000" PARENT_SCOPE)
-endfunction()
 # Seconds from 1970-01-01 to noon UTC of the ISO date iso: the days are
 # counted in eras of 400 years from a March 1st, so that a leap day ends
 # its year.

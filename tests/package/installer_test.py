@@ -34,6 +34,7 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish
 
 installer, older, package, collection = map(os.path.abspath, sys.argv[1:5])

@@ -5,9 +5,11 @@ configure, an ADAGIFER_MAINTAINER not of the form "Name <address>" or
 holding a character that one of the packages' formats cannot carry, and
 a CHANGELOG.md in a form the packages' changelogs have no place for
 (another kind of heading or list item, a day of no calendar, a release
-without items), each named by its line; and in the target pkgbuild,
-sources whose last commit is not what the Arch package's version names.
-The values they take come through as they were written.
+without items), each named by its line by packaging/changelog.py, which
+configure runs; and in the target pkgbuild, sources whose last commit is
+not what the Arch package's version names. The values they take come
+through as they were written, and CHANGELOG.md's shapes become both
+changelogs as written here by hand.
 
 usage: configure_test.py SOURCE"""
 
@@ -17,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish  # noqa: E402
 
 # Each maintainer, and whether configure takes it.
@@ -63,6 +65,40 @@ CHANGELOGS = (
     (HEAD + "## 1.1.0 — 2026-12-24\n\n* A.\n\n" + RELEASE, ":5:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  - B.\n\n" + RELEASE, ":6:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  * B.\n\n" + RELEASE, ":6:", "list item", None),
+)
+
+# CHANGELOG.md in the shapes it has (an Unreleased section, items that go
+# on over indented lines, a paragraph of its own, backticks, "%", a
+# letter of two bytes, CR LF line ends), each with Debian's changelog and
+# the RPM's that it makes, whole: items wrapped under 80 columns, counted
+# in bytes, "%" doubled for rpmbuild.
+SHAPES = (
+    (HEAD + "## Unreleased\n\n- Soon.\n\n## 1.2.0 — 2026-12-26\n\n"
+     "- adagifer-check reads a file of more than two chunks (now 1 MiB each)\n"
+     "  a chunk ahead, `ulimit -v`, 100% of it.\n"
+     "- Two.\n\n## 1.0.0 — 2026-12-22\n\nThe first release.\n\n- `adagifer` prints one entry.\n",
+     "adagifer (1.2.0) unstable; urgency=medium\n\n"
+     "  * adagifer-check reads a file of more than two chunks (now 1 MiB each) a\n"
+     "    chunk ahead, ulimit -v, 100% of it.\n"
+     "  * Two.\n\n"
+     " -- A <a@example.org>  Sat, 26 Dec 2026 12:00:00 +0000\n\n"
+     "adagifer (1.0.0) unstable; urgency=medium\n\n"
+     "  * The first release.\n"
+     "  * adagifer prints one entry.\n\n"
+     " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
+     "* Sat Dec 26 2026 A <a@example.org> - 1.2.0-1\n"
+     "- adagifer-check reads a file of more than two chunks (now 1 MiB each) a chunk\n"
+     "  ahead, ulimit -v, 100%% of it.\n"
+     "- Two.\n\n"
+     "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
+     "- The first release.\n"
+     "- adagifer prints one entry.\n"),
+    (HEAD.replace("\n", "\r\n") + "## 1.0.0 — 2026-12-22\r\n\r\n- " + "a" * 68 + " Müller\r\n",
+     "adagifer (1.0.0) unstable; urgency=medium\n\n"
+     "  * " + "a" * 68 + "\n    Müller\n\n"
+     " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
+     "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
+     "- " + "a" * 68 + " Müller\n"),
 )
 
 
@@ -112,24 +148,24 @@ def configured(source, build, maintainer):
 
 def changelogs(source, scratch, text):
     """The run of the packages' changelogs made of the CHANGELOG.md text,
-    signed by A <a@example.org>, and Debian's changelog."""
+    signed by A <a@example.org>, with Debian's changelog and the RPM's,
+    each None where it was not written."""
     markdown = os.path.join(scratch, "CHANGELOG.md")
-    debian = os.path.join(scratch, "debian")
-    with open(markdown, "w", encoding="utf-8") as f:
+    written = [os.path.join(scratch, name) for name in ("debian", "rpm")]
+    with open(markdown, "w", encoding="utf-8", newline="") as f:
         f.write(text)
-    if os.path.exists(debian):
-        os.remove(debian)
-    script = os.path.join(scratch, "changelogs.cmake")
-    with open(script, "w") as f:
-        f.write(f"cmake_minimum_required(VERSION 3.25)\n"
-                f"include({source}/cmake/epoch.cmake)\ninclude({source}/cmake/changelog.cmake)\n"
-                f"packagechangelogs({markdown} {debian} {scratch}/rpm \"A <a@example.org>\")\n")
-    done = subprocess.run(["cmake", "-P", script], capture_output=True, text=True)
-    lines = None
-    if os.path.exists(debian):
-        with open(debian, encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    return done, lines
+    for path in written:
+        if os.path.exists(path):
+            os.remove(path)
+    done = subprocess.run([sys.executable, f"{source}/packaging/changelog.py", markdown, *written,
+                           "A <a@example.org>"], capture_output=True, text=True)
+    logs = []
+    for path in written:
+        logs.append(None)
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", newline="") as f:
+                logs[-1] = f.read()
+    return done, *logs
 
 
 def main():
@@ -150,7 +186,8 @@ def main():
                 check("Name <name@host>" in done.stderr, f"{said}: configure said {done.stderr}")
 
         for text, where, said, absent in CHANGELOGS:
-            done, lines = changelogs(source, scratch, text)
+            done, debian, rpm = changelogs(source, scratch, text)
+            lines = None if debian is None else debian.splitlines()
             if where is None:
                 check(done.returncode == 0, f"{text!r} refused: {done.stderr}")
                 for line in said:
@@ -159,9 +196,15 @@ def main():
                     check(lines is not None and line not in lines, f"{text!r}: a line {line!r}")
             else:
                 message = " ".join(done.stderr.split())
-                check(done.returncode != 0 and lines is None, f"{text!r} taken: {lines}")
+                check(done.returncode != 0 and lines is None and rpm is None, f"{text!r} taken: {lines}")
                 check(f"CHANGELOG.md{where}" in message and said in message,
                       f"{text!r}: the message names no line{where} or lacks {said!r}: {message}")
+
+        for text, debian, rpm in SHAPES:
+            done, madedebian, maderpm = changelogs(source, scratch, text)
+            check(done.returncode == 0, f"{text!r} refused: {done.stderr}")
+            check(madedebian == debian, f"{text!r}: Debian's changelog is {madedebian!r}")
+            check(maderpm == rpm, f"{text!r}: the RPM's changelog is {maderpm!r}")
 
         for change, version, said in PKGBUILDS:
             done, files = pkgbuild(source, scratch, change, version)

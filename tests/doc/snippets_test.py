@@ -52,6 +52,7 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish
 
 readme, manpage, mode = sys.argv[1:4]

@@ -10,10 +10,12 @@ spacing or punctuation.
 
 usage: collection_test.py ADAGIFER-CHECK COLLECTION README"""
 
+import os
 import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish
 
 checker, collection, readme = sys.argv[1:4]

@@ -31,7 +31,7 @@ import sys
 import tarfile
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish  # noqa: E402
 
 # Arch's layout: the programs in /usr/bin with a link to the collection

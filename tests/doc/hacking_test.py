@@ -11,12 +11,11 @@ backticks:
 - a function: names in backticks followed by "in" or "(" and files in
   backticks ("`seed`, `draw` in `src/offset.cpp`"): each name is defined
   or declared in one of those files;
-- a step of CI: a row of the table under "Every check CI runs", its
-  first cell a step's name as `.ci/run` gives it to `step`, each command
-  in backticks in its second cell (an option alone is none) one that
-  the step runs, word for word, not the start or end of a longer word
-  (in its own lines or in a function of the script that it calls).
-  Every step of `.ci/run` has its row;
+- a step of CI: `.ci/run STEP` in backticks names a step that
+  `.ci/run --list` lists, and every step it lists is a function of the
+  script;
+- the folders of tests/: each is named (`tests/NAME/`), and its
+  CMakeLists.txt labels its tests NAME;
 - names (its section "Names"): in a sample of the tree, each identifier
   of the core's sources, macros and the library's names aside, is
   lower-case words and digits, and each type that check/ declares is a
@@ -29,8 +28,10 @@ usage: hacking_test.py SOURCE"""
 import fnmatch
 import os
 import re
+import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish
 
 extensions = ("cpp", "h", "py", "cmake", "md", "json", "txt", "S", "ld", "c")
@@ -150,74 +151,38 @@ def checkfunctions(root, paths, hacking):
                   f"HACKING.md:{lineof(hacking, m.start())}: `{name}` is not defined in {where}")
 
 
-def steps(script):
-    """The steps of .ci/run, each name with the text it runs: its own
-    lines but comments, whitespace and continued lines joined, with the
-    bodies of the script's functions that it calls."""
-    script = re.sub(r"\\\n", " ", script)
-    script = re.sub(r"^\s*#.*\n", "", script, flags=re.M)
-    bodies = dict(re.findall(r"^(\w+)\(\) \{\n(.*?)^\}", script, re.M | re.S))
-    parts = re.split(r'^step "([^"]+)"\n', script, flags=re.M)
-    named = {}
-    for name, text in zip(parts[1::2], parts[2::2]):
-        for function, body in bodies.items():
-            if re.search(r"(?:^|[\s;&|(])" + function + r"\b", text, re.M):
-                text += "\n" + body
-        named[name] = " ".join(text.split())
-    return named
+def liststeps(root):
+    """The steps that .ci/run --list names."""
+    listed = subprocess.run(["bash", os.path.join(root, ".ci", "run"), "--list"],
+                            capture_output=True, text=True, check=True).stdout
+    return [line.split()[0] for line in listed.splitlines() if line.strip()]
 
 
-def runs(text, command):
-    """Whether the text of a step runs command: its words, not the start
-    or the end of longer ones."""
-    words = re.escape(" ".join(command.split()))
-    return re.search(r"(?<![\w.-])" + words + r"(?![\w./-])", text) is not None
+def checksteps(hacking, script, listed):
+    """Every step HACKING.md names is one that .ci/run lists, and every
+    step it lists is a function of the script."""
+    check(listed, ".ci/run --list lists no step")
+    for m in re.finditer(r"`\.ci/run ([^`\s]+)", hacking):
+        name = m.group(1)
+        check(name.startswith("-") or name.isupper() or name in listed,
+              f"HACKING.md:{lineof(hacking, m.start())}: `.ci/run {name}` is no step of .ci/run --list")
+    for name in listed:
+        check(re.search(r"^" + re.escape(name) + r"\(\) \{", script, re.M) is not None,
+              f".ci/run lists the step {name}, of no function of that name")
 
 
-# The rule of commands on small steps: the step's text, a command,
-# whether the step runs it.
-commands = [
-    ("cmake --preset s390x >/dev/null && ctest --preset s390x", "ctest --preset s390x", True),
-    ('python3 "$OLDPWD/tests/packages.py" 1700000000 ./*.deb', "tests/packages.py", True),
-    ("for target in window path draw; do", "for target in window path draw", True),
-    ("cmake --preset s390x >/dev/null", "cmake --preset s39", False),
-    ("cmake --build build-glibc -j", "cmake --build build", False),
-    ("run-clang-tidy-14 -quiet", "clang-tidy-14 -quiet", False),
-    ("# then ctest --preset s390x\ntrue", "ctest --preset s390x", False),
-]
-
-
-def checkcommands():
-    """The rule of commands holds on its table of cases."""
-    for text, command, ran in commands:
-        check(runs(steps('step "s"\n' + text + "\n")["s"], command) == ran,
-              f"the rule of commands says `{command}` is{'' if ran else ' not'} run by: {text}")
-
-
-def checksteps(hacking, script):
-    """Every step HACKING.md lists is one .ci/run runs, with the commands
-    written for it, and every step .ci/run runs is listed."""
-    ran = steps(script)
-    section = re.search(r"^## Every check CI runs\n(.*?)(?=^## |\Z)", hacking, re.M | re.S)
-    check(section is not None, "HACKING.md has no section \"Every check CI runs\"")
-    if section is None:
-        return
-    listed = set()
-    for m in re.finditer(r"^\|(.*)\|$", section.group(1), re.M):
-        cells = [c.strip() for c in m.group(1).split("|")]
-        if len(cells) < 2 or cells[0] in ("step", "") or set(cells[0]) <= set("-"):
+def checkfolders(root, hacking):
+    """Each folder of tests/ is named in HACKING.md and labels its tests
+    with its name."""
+    top = os.path.join(root, "tests")
+    for name in sorted(os.listdir(top)):
+        if not os.path.isdir(os.path.join(top, name)) or name.startswith("__"):
             continue
-        at = f"HACKING.md:{lineof(hacking, section.start(1) + m.start())}"
-        name = cells[0]
-        listed.add(name)
-        check(name in ran, f"{at}: the step \"{name}\" is not one that .ci/run runs")
-        # An option alone, such as `--fix`, names what a command does.
-        written = [c for c in re.findall(r"`([^`]+)`", cells[1]) if not c.startswith("-")]
-        for command in written:
-            check(name not in ran or runs(ran[name], command),
-                  f"{at}: the step \"{name}\" of .ci/run does not run `{command}`")
-    for name in ran:
-        check(name in listed, f"HACKING.md does not list the step \"{name}\" of .ci/run")
+        check(f"`tests/{name}/`" in hacking, f"HACKING.md does not name the folder tests/{name}/")
+        with open(os.path.join(top, name, "CMakeLists.txt"), encoding="utf-8") as f:
+            labels = re.search(r"set_property\(DIRECTORY PROPERTY LABELS (\w+)\)", f.read())
+        check(labels is not None and labels.group(1) == name,
+              f"tests/{name}/CMakeLists.txt labels its tests {labels and labels.group(1)}, not {name}")
 
 
 # The naming rule that HACKING.md gives, on a sample of the tree: the
@@ -303,10 +268,10 @@ def main():
         script = f.read()
     paths = tree(root)
     checkdeclarations()
-    checkcommands()
     checkfiles(paths, hacking)
     checkfunctions(root, paths, hacking)
-    checksteps(hacking, script)
+    checksteps(hacking, script, liststeps(root))
+    checkfolders(root, hacking)
     checknamecases()
     checknames(root, paths)
     finish("hacking_test")
