@@ -641,6 +641,11 @@ TEST_F(Check, TheOddsInBlocksOnAUtf8Terminal)
 		{{"LC_ALL=C", "LANG=C.UTF-8"}, false},
 		{{"LC_ALL=C.UTF-8", "LANG=C"}, true},
 		{{"LC_CTYPE=de_DE.UTF-8@euro", "LANG=C"}, true},
+		// The codeset alone, as macOS names its locale, and as ssh from
+		// there carries it.
+		{{"LC_CTYPE=UTF-8", "LANG=C"}, true},
+		{{"LANG=utf8"}, true},
+		{{"LANG=Xutf8"}, false},
 	};
 	for (auto &c : cases) {
 		std::string shown = onterminal({path}, c.locale);
