@@ -64,12 +64,13 @@ bool showsblocks(int fd)
 		const char *value = std::getenv(variable);
 		if (value == nullptr || *value == '\0')
 			continue;
-		// "UTF-8", "utf8" and the like, after the language and before any "@".
+		// "UTF-8", "utf8" and the like, after the language and before any
+		// "@", or alone, as macOS names the locale.
 		std::string name;
 		for (const char *c = value; *c != '\0' && *c != '@'; ++c)
 			if (*c != '-')
 				name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-		return name.ends_with(".utf8");
+		return name == "utf8" || name.ends_with(".utf8");
 	}
 	return false;
 }

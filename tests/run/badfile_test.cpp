@@ -169,6 +169,7 @@ struct OutputCase {
 	std::string file;
 	Output output;
 	int status;
+	std::vector<std::string> through{};
 };
 
 const OutputCase outputcases[] = {
@@ -177,6 +178,9 @@ const OutputCase outputcases[] = {
 	// The reader gone: SIGPIPE ends the run, silently, as it ends any tool.
 	{"brokenpipe", "", Output::brokenpipe, 128 + SIGPIPE},
 	{"brokenpipe_sigpipeignored", "", Output::ignoredpipe, 1},
+	// A limit on the size of the files it writes (ulimit -f): SIGXFSZ, as
+	// for any tool.
+	{"filesizelimit", "", Output::capture, 128 + SIGXFSZ, {"/usr/bin/prlimit", "--fsize=0", "--"}},
 };
 
 void PrintTo(const OutputCase &c, std::ostream *os) { *os << c.name; }
@@ -188,8 +192,8 @@ TEST_P(Outputs, AnEntryThatCannotBeWrittenFails)
 	const OutputCase &c = GetParam();
 	std::string data = collection("out");
 	spit(bin / "adagifer.DAT", data);
-	Result r = run({.program = (bin / "adagifer").string(), .output = c.output,
-	                .outfile = c.file});
+	Result r = run({.program = (bin / "adagifer").string(), .through = c.through,
+	                .output = c.output, .outfile = c.file});
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(r.err, "");
 	// With standard output closed the data file becomes descriptor 1.

@@ -532,9 +532,9 @@ TEST_F(Check, TheOddsAgainstTheEvenShare)
 	EXPECT_EQ(check({"--table", path}).out.find("entries by"), std::string::npos);
 }
 
-// The histograms of two small files, worked out by hand from the seeds'
+// The histograms of small files, worked out by hand from the seeds'
 // shares, which are held to the rows they are drawn in.
-TEST_F(Check, TheOddsOfTwoSmallFilesByHand)
+TEST_F(Check, TheOddsOfSmallFilesByHand)
 {
 	// Two like entries, each printed within 0.1% of the even share.
 	std::vector<std::int64_t> runs = runsofentries("#ab\n#ab\n");
@@ -564,6 +564,21 @@ TEST_F(Check, TheOddsOfTwoSmallFilesByHand)
 	                    std::string(35, '#') + "\n";
 	EXPECT_NE(out.find(shown + (bin / "hashzero.DAT").string() + ":2: zero-byte: "),
 	          std::string::npos)
+	        << out;
+	// Two entries printed by exactly 3/8 and 5/8 of the runs, 0.75 and
+	// 1.25 times the even share: each the first figure of its row, not
+	// the last of the row before.
+	file = "xxxxxx\n#xxxxxxxxxxxxx\n#x";
+	ASSERT_EQ(runsofentries(file), (std::vector<std::int64_t>{3 * allruns / 8, 5 * allruns / 8}));
+	out = check({write("bounds.DAT", file)}).out;
+	shown = "  entries by share of runs, against the even share of 1 in 2:\n"
+	        "    0.75-0.85 times even  1 entry    " + std::string(35, '#') + "\n"
+	        "    0.85-0.95 times even  0 entries\n"
+	        "    0.95-1.05 times even  0 entries\n"
+	        "    1.05-1.15 times even  0 entries\n"
+	        "    1.15-1.25 times even  0 entries\n"
+	        "    1.25-1.35 times even  1 entry    " + std::string(35, '#') + "\n";
+	EXPECT_NE(out.find(shown + (bin / "bounds.DAT").string() + ": neither-end: "), std::string::npos)
 	        << out;
 }
 
@@ -641,6 +656,11 @@ TEST_F(Check, TheOddsInBlocksOnAUtf8Terminal)
 		{{"LC_ALL=C", "LANG=C.UTF-8"}, false},
 		{{"LC_ALL=C.UTF-8", "LANG=C"}, true},
 		{{"LC_CTYPE=de_DE.UTF-8@euro", "LANG=C"}, true},
+		// The codeset alone, as macOS names its locale, and as ssh from
+		// there carries it.
+		{{"LC_CTYPE=UTF-8", "LANG=C"}, true},
+		{{"LANG=utf8"}, true},
+		{{"LANG=Xutf8"}, false},
 	};
 	for (auto &c : cases) {
 		std::string shown = onterminal({path}, c.locale);
