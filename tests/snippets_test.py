@@ -210,8 +210,10 @@ shells = {
                  errflags=["-e"]),
     "csh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True,
                 errflags=["-e"]),
+    # fish's greeting says where it runs in private mode, which the
+    # snippet's greeting must say as well.
     "fish": dict(code=FISH, rc=".config/fish/functions/fish_greeting.fish",
-                 status="echo STATUS=$status"),
+                 status="echo STATUS=$status", ownflags=["--private"]),
     # elvish and xonsh keep no status for the first prompt: the echo shows
     # the prompt is there.
     "elvish": dict(code=ELVISH, rc=".config/elvish/rc.elv", status="echo STATUS=(num 0)",
@@ -227,6 +229,7 @@ for shell, s in shells.items():
     s.setdefault("status", "echo STATUS=$?")
     s.setdefault("errexits", [])
     s.setdefault("errflags", [])
+    s.setdefault("ownflags", [])
     s.setdefault("more", {})
     s.setdefault("head", "")
     s.setdefault("tail", "")
@@ -710,6 +713,19 @@ def cases(shell):
                    and not os.path.exists("/.local/state/adagifer"),
                    "once a day, HOME unset, set -eu: one entry, no error", text)
         remove(h)
+
+    # What the shell prints of its own at the start for a flag, beyond what
+    # it prints without it, the shell still prints with the snippet: the
+    # oracle is the two starts in a home of Debian's dotfiles alone.
+    for flag in s["ownflags"]:
+        texts = []
+        for own, argv in ((True, s["argv"]), (True, s["argv"] + [flag]), (False, s["argv"] + [flag])):
+            h = home(shell, "yes", own=own)
+            texts.append(plain(interactive(shell, h, argv=argv, settled=True)).split("\n"))
+            remove(h)
+        kept = [l for l in texts[1] if l.strip() and l not in texts[0]]
+        expect(kept and all(l in texts[2] for l in kept) and entries("\n".join(texts[2])) == 1,
+               f"{flag}: one entry, and the lines the shell prints for it, {kept}", "\n".join(texts[2]))
 
     if shell == "bash":
         # A function of the program's name outlives the snippet's variable.
