@@ -5,7 +5,8 @@ started for real inside tmux with a home of Debian's default dotfiles, one
 tmux server a shell and the shells side by side: each interactive shell,
 login or not, prints one entry, once, and leaves its status at 0 for its
 first prompt, also in every error mode the shell has set above the
-snippet; with the program installed without its data file it prints the
+snippet or on its command line (csh's -e, under which a piped-in script
+must still run); with the program installed without its data file it prints the
 message on a line of its own and the shell goes on; with the program
 installed nowhere it prints nothing; with PATH empty it still finds the
 program in ~/.local/bin or /usr/games and says no word of error. The
@@ -204,10 +205,16 @@ shells = {
     "yash": dict(code=SH, rc=".shrc", more={".yashrc": YASHRC}, ownfile=True,
                  tail="set +euC\nset +o errreturn\n",
                  errexits=["set -e", "set -o errreturn"], homeless=(["--rcfile={rc}"], {})),
-    "tcsh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
-    "csh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True),
+    # csh's error mode is a flag of its command line: -e ends the shell at
+    # any command that fails, in an if's condition and before || too.
+    "tcsh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True,
+                 errflags=["-e"]),
+    "csh": dict(code=CSH, rc=".cshrc", status="echo STATUS=$status", nologinc=True,
+                errflags=["-e"]),
+    # fish's greeting says where it runs in private mode, which the
+    # snippet's greeting must say as well.
     "fish": dict(code=FISH, rc=".config/fish/functions/fish_greeting.fish",
-                 status="echo STATUS=$status"),
+                 status="echo STATUS=$status", ownflags=["--private"]),
     # elvish and xonsh keep no status for the first prompt: the echo shows
     # the prompt is there.
     "elvish": dict(code=ELVISH, rc=".config/elvish/rc.elv", status="echo STATUS=(num 0)",
@@ -222,6 +229,8 @@ for shell, s in shells.items():
     s.setdefault("argv", [shell])
     s.setdefault("status", "echo STATUS=$?")
     s.setdefault("errexits", [])
+    s.setdefault("errflags", [])
+    s.setdefault("ownflags", [])
     s.setdefault("more", {})
     s.setdefault("head", "")
     s.setdefault("tail", "")
@@ -448,6 +457,7 @@ def quiet(shell, h):
                  (s["login"] + ["-i", "-c", "exit 0"], {}, None)]
     if s.get("pipedin", True):
         runs.append((sh + ["-i"], {}, "exit\n"))
+    runs += [(sh + [flag], {}, "echo done\n") for flag in s["errflags"]]
     out = ""
     for argv, extra, given in runs:
         out += subprocess.run(argv, env=environment(shell, h, extra=extra), capture_output=True,
@@ -562,6 +572,28 @@ def cases(shell):
                f"{errexit}: one entry, status 0, no error", text)
         remove(h)
 
+    # The error mode of the command line: the entry, the message of a
+    # failed run, and the second shell of the day, which prints none, each
+    # with the shell still at its prompt.
+    for flag in s["errflags"]:
+        argv = s["argv"] + [flag]
+        h = home(shell, "yes")
+        text = interactive(shell, h, argv=argv)
+        expect(entries(text) == 1 and status0(text) and not errors(text),
+               f"{flag}: one entry, status 0, no error", text)
+        remove(h)
+        h = home(shell, "broken")
+        text = interactive(shell, h, argv=argv)
+        expect(f"Can't open data file {h}/.local/bin/adagifer.DAT" in [l.rstrip() for l in text.split("\n")]
+               and status0(text), f"{flag}, no data file: the message, status 0", text)
+        remove(h)
+        h = home(shell, "yes", 1)
+        for printed in (1, 0):
+            text = interactive(shell, h, argv=argv)
+            expect(entries(text) == printed and status0(text),
+                   f"{flag}, once a day: {printed} entry, status 0", text)
+        remove(h)
+
     # The message on a line of its own, the prompt below it.
     for errexit in [""] + s["errexits"][:1]:
         h = home(shell, "broken", errexit=errexit)
@@ -626,6 +658,7 @@ def cases(shell):
     # redirected from its file, and a login shell's command.
     script = "{script}"
     runs = [(s["argv"] + [script], None), (s["argv"], "pipe"), (s["argv"], "file")]
+    runs += [(s["argv"] + [flag], given) for flag in s["errflags"] for given in ("pipe", "file")]
     if s["login"] and not s.get("nologinc"):
         runs += [(s["login"] + ["-c", "echo done"], None), (s["login"] + [script], None)]
     for variant in (0, 1):
@@ -637,6 +670,8 @@ def cases(shell):
             argv = [a.replace(script, path) for a in argv]
             how = {None: " ".join(argv[1:-1]) or "a script", "pipe": "a script piped in",
                    "file": "a script redirected from its file"}[given]
+            if given and argv[1:]:
+                how += f" ({' '.join(argv[1:])})"
             text = interactive(shell, h, argv=argv, ends=True, given=given and (given, path))
             expect(entries(text) == 0 and "done" in text and day(h) is None,
                    f"{('every shell', 'once a day')[variant]}, {how} on a terminal: no entry", text)
@@ -679,6 +714,19 @@ def cases(shell):
                    and not os.path.exists("/.local/state/adagifer"),
                    "once a day, HOME unset, set -eu: one entry, no error", text)
         remove(h)
+
+    # What the shell prints of its own at the start for a flag, beyond what
+    # it prints without it, the shell still prints with the snippet: the
+    # oracle is the two starts in a home of Debian's dotfiles alone.
+    for flag in s["ownflags"]:
+        texts = []
+        for own, argv in ((True, s["argv"]), (True, s["argv"] + [flag]), (False, s["argv"] + [flag])):
+            h = home(shell, "yes", own=own)
+            texts.append(plain(interactive(shell, h, argv=argv, settled=True)).split("\n"))
+            remove(h)
+        kept = [l for l in texts[1] if l.strip() and l not in texts[0]]
+        expect(kept and all(l in texts[2] for l in kept) and entries("\n".join(texts[2])) == 1,
+               f"{flag}: one entry, and the lines the shell prints for it, {kept}", "\n".join(texts[2]))
 
     if shell == "bash":
         # A function of the program's name outlives the snippet's variable.

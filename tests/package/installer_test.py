@@ -19,7 +19,9 @@ installer moves the install there (default folder first or last, over
 its own version or an older one), so that no entry on PATH outlives its
 folder; it takes out the old entry also where that folder was deleted by
 hand, and leaves one it did not add. Over an older version in the same
-folder it installs in place. A copy of the installed folder uninstalled
+folder it installs in place. Run again after its folder was deleted by
+hand, it goes back to that folder, and its uninstaller then takes its
+entries away. A copy of the installed folder uninstalled
 elsewhere leaves the install's entry on PATH and in the apps list.
 
 usage: installer_test.py INSTALLER OLDER ZIP COLLECTION WINE WINESERVER
@@ -333,6 +335,11 @@ sequences += [
         (stepdelete(apps), added(seed, apps), (apps, new, "0x1"), []),
         (stepinstall(installer, "/D=" + folder), added(seed, folder), (folder, new, "0x1"), [folder]),
         (stepuninstall(folder), seed, None, [])]),
+    (f"into {apps}, deleted by hand, installed again, then uninstalled", seed, [
+        (stepinstall(installer, "/D=" + apps), added(seed, apps), (apps, new, "0x1"), [apps]),
+        (stepdelete(apps), added(seed, apps), (apps, new, "0x1"), []),
+        (stepinstall(installer), added(seed, apps), (apps, new, "0x1"), [apps]),
+        (stepuninstall(apps), seed, None, [])]),
     (f"into {apps}, which PATH held, then into the default folder", held, [
         (stepinstall(installer, "/D=" + apps), held, (apps, new, None), [apps]),
         (stepinstall(installer, "/D=" + folder), added(held, folder), (folder, new, "0x1"), [folder]),
