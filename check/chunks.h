@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "entry.h"
-#include "kinds.h"
+#include "failure.h"
 
 // The bytes the check reads of a file at a time, and writes at a time:
 // --fix to its scratch file, the report to standard output.

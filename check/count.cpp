@@ -100,10 +100,10 @@ Failure readlastbytes(const reader &file, Pass &p)
 		Failure failed = readchunk(file, p.lastat + static_cast<std::int64_t>(got), p.length,
 		                           std::span(p.lastbytes).subspan(got), n);
 		// Read first, they tell only that the file ends before them.
-		if (failed.kind == changed && got == 0 && p.lastat > 0)
-			return {changed, "it ends at byte " + std::to_string(p.lastat) + " or before, of the " +
+		if (failed.kind == Kind::changed && got == 0 && p.lastat > 0)
+			return {Kind::changed, "it ends at byte " + std::to_string(p.lastat) + " or before, of the " +
 			                         std::to_string(p.length) + " it had"};
-		if (failed.kind != none)
+		if (failed)
 			return failed;
 	}
 	return {};
@@ -151,15 +151,15 @@ template <typename Take>
 // each entry to take once every run that prints after its "#" is served.
 // What stopped it, if anything.
 template <typename Blocks, typename Take>
-Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
+Failure countpass(const reader &file, std::size_t chunk, Counts &c, Entry &entry, const Take &take)
 {
 	Pass p;
 	p.length = c.length;
 	p.lastat = std::max<std::int64_t>(0, c.length - static_cast<std::int64_t>(kept));
-	if (Failure failed = readlastbytes(file, p); failed.kind != none)
+	if (Failure failed = readlastbytes(file, p))
 		return failed;
 	p.room.resize(static_cast<std::size_t>(
-	        std::min(c.length, static_cast<std::int64_t>(kept + chunksize))));
+	        std::min(c.length, static_cast<std::int64_t>(kept + chunk))));
 	p.wrapfrom = static_cast<std::size_t>(
 	        std::partition_point(c.byoffset.begin(), c.byoffset.end(),
 	                             [&](const Seedrun &r) {
@@ -172,20 +172,17 @@ Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
 	std::int64_t scanned = 0;
 	while (p.upto < p.length) {
 		std::span<char> into = std::span(p.room).subspan(p.size);
-		std::size_t got = 0;
-		if (p.upto < p.lastat) {
-			auto want = std::min<std::int64_t>({p.lastat - p.upto, static_cast<std::int64_t>(chunksize),
-			                                    static_cast<std::int64_t>(into.size())});
-			Failure failed = readchunk(file, p.upto, p.length,
-			                           into.first(static_cast<std::size_t>(want)), got);
-			if (failed.kind != none)
-				return failed;
-		} else {
-			got = static_cast<std::size_t>(p.length - p.lastat);
-			std::copy_n(p.lastbytes.begin(), got, into.begin());
-		}
+		// Read up to the last bytes, then taken from those, read first.
+		bool reading = p.upto < p.lastat;
+		auto got = static_cast<std::size_t>(std::min<std::int64_t>(
+		        {(reading ? p.lastat : p.length) - p.upto, static_cast<std::int64_t>(chunk),
+		         static_cast<std::int64_t>(into.size())}));
+		if (!reading)
+			std::copy_n(p.lastbytes.begin() + (p.upto - p.lastat), got, into.begin());
+		else if (Failure failed = readchunk(file, p.upto, p.length, into.first(got), got))
+			return failed;
 		if (c.digests)
-			mix(c.read, std::string_view(into.data(), got));
+			mix(c.digest, std::string_view(into.data(), got));
 		p.size += got;
 		p.upto += static_cast<std::int64_t>(got);
 		servewindows(p, c);
@@ -249,16 +246,15 @@ inline void tally(Counts &c, const Counted &counted)
 
 } // namespace
 
-bool count(const reader &file, std::int64_t length, Counts &c,
-           const std::function<void(const Counted &)> &each, int runs)
+Failure count(const reader &file, std::int64_t length, Counts &c,
+              const std::function<void(const Counted &)> &each, int runs, std::size_t chunk)
 {
 	c.length = length;
 	c.runs = runs;
 	if (length == 0) {
 		// Every run reads at offset 0, finds no "#" and prints nothing.
-		c.failed = readsempty(file);
 		c.nothing = c.nohash = runs;
-		return c.failed.kind == none;
+		return readsempty(file);
 	}
 	drawruns(c, runs);
 	Entry tail;
@@ -276,11 +272,11 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 			each(counted);
 		}
 	};
-	c.failed = withblocks([&](auto blocks) {
-		return countpass<decltype(blocks)>(file, c, counted.e, take);
+	Failure failed = withblocks([&](auto blocks) {
+		return countpass<decltype(blocks)>(file, chunk, c, counted.e, take);
 	});
-	if (c.failed.kind != none)
-		return false;
+	if (failed)
+		return failed;
 	if (c.layout.hashes > 0) {
 		// The last entry goes on into the bytes before the first "#".
 		c.wrap.e = wraparound(tail, c.head);
@@ -290,7 +286,7 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 		tally(c, c.wrap);
 		each(c.wrap);
 	}
-	return true;
+	return {};
 }
 
 Failure readsempty(const reader &file)
@@ -301,7 +297,7 @@ Failure readsempty(const reader &file)
 	if (numread < 0)
 		return readfailure(0);
 	if (numread > 0)
-		return {notafile, "its length is 0, yet it reads as bytes, which a run prints from "
+		return {Kind::notafile, "its length is 0, yet it reads as bytes, which a run prints from "
 		                    "and the check cannot count"};
 	return {};
 }

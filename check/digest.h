@@ -14,7 +14,7 @@
 #include <xxhash.h>
 
 #include "entry.h"
-#include "kinds.h"
+#include "failure.h"
 
 // Draws this run's seed from the system's random source, at the first
 // call, whose answer every later call gives: random-failed, with what
@@ -48,8 +48,9 @@ constexpr const char *bytesmoved = "its bytes changed meanwhile";
 // is of the file's bytes and of where each of them stands.
 struct Mixing {
 	reader file;
-	Digest *read;
+	Digest *digest;
 };
 
-// Reads as the file's reader does, mixing what it reads into read.
+// Reads as the file's reader does, mixing what it reads into the digest:
+// `from` points at a Mixing.
 long mixedread(void *from, std::int64_t offset, std::span<char> into);

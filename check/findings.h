@@ -54,7 +54,7 @@ using Numbers = std::variant<std::monostate, Onehash, Bothends, Percentfile, Crl
 
 // One finding.
 struct Finding {
-	Kind kind = none;
+	Kind kind = Kind::none;
 	std::int64_t line = 0; // 0 for the file as a whole
 	Entry entry{};         // the entry it is about, where it is about one
 	Numbers numbers{};

@@ -8,13 +8,13 @@
 #include <span>
 #include <vector>
 
-#include "kinds.h"
+#include "failure.h"
 #include "system.h"
 
 struct Input {
-	int handle = -1;
+	Handle handle;          // closed once the Input goes
 	std::int64_t length = 0;
-	Stamp before;         // the file as it stood when opened
+	Stamp before;           // the file as it stood when opened
 	std::int64_t clock = 0; // the real-time clock then, by now
 };
 

@@ -25,8 +25,8 @@ bool ended = false;   // whether endoutput has ended all output
 // a write before, which it then keeps in outfailure.
 void writeheld(std::size_t n)
 {
-	if (outfailure.kind == none && n > 0 && !show(1, {held.data(), n}))
-		outfailure = {outputfailed, errno != 0 ? std::strerror(errno) : "", "standard output"};
+	if (!outfailure && n > 0 && !show(1, {held.data(), n}))
+		outfailure = {Kind::outputfailed, errno != 0 ? std::strerror(errno) : "", "standard output"};
 	held.erase(0, n);
 }
 
@@ -163,7 +163,8 @@ namespace
 // What a finding says beyond its kind's text, for each kind's numbers.
 std::string told(const Finding &found, std::monostate)
 {
-	bool names = found.kind == noend || found.kind == blankentry || found.kind == neverprinted;
+	bool names = found.kind == Kind::noend || found.kind == Kind::blankentry ||
+	             found.kind == Kind::neverprinted;
 	return names ? named(found.entry) : "";
 }
 
@@ -287,8 +288,8 @@ bool errorslost()
 void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
          std::string_view detail, bool toerr, std::int64_t more)
 {
-	const Message &m = messages[kind];
-	std::string s = m.level == error ? "adagifer-check: " : "";
+	const Message &m = messages[ordinal(kind)];
+	std::string s = m.level == Level::error ? "adagifer-check: " : "";
 	if (file) {
 		s += pathshown(*file);
 		if (line > 0)
@@ -305,7 +306,7 @@ void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
 		s += detail;
 	}
 	s += "\n";
-	if (m.level == error || toerr)
+	if (m.level == Level::error || toerr)
 		errout(s);
 	else
 		out(s);
@@ -313,7 +314,8 @@ void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
 
 void tell(std::optional<std::string_view> file, const Failure &failed)
 {
-	if (failed.kind == none || failed.unsaid)
+	// Of standard error itself nothing can be said: it would go there.
+	if (!failed || failed.subject == standarderror)
 		return;
 	if (!failed.subject.empty())
 		file = failed.subject;
@@ -528,8 +530,8 @@ void tableend(std::string_view file, const Counts &c)
 	char row[64];
 	// The runs that print after no entry's "#": those that find none, and
 	// those that find one with nothing after it in their window.
-	int none = c.nohash + c.hashonly;
-	std::snprintf(row, sizeof row, "(no #)\t0\t%d\t0\t%.6f\t\n", none,
-	              static_cast<double>(none) / seeds);
+	int runs = c.nohash + c.hashonly;
+	std::snprintf(row, sizeof row, "(no #)\t0\t%d\t0\t%.6f\t\n", runs,
+	              static_cast<double>(runs) / seeds);
 	out(filecolumn(file) + row);
 }

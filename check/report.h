@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "count.h"
+#include "failure.h"
 #include "findings.h"
 #include "kinds.h"
 

@@ -12,7 +12,7 @@
 
 #include "chunks.h"
 #include "entry.h"
-#include "kinds.h"
+#include "failure.h"
 #include "marks.h"
 
 // How many of an entry's first bytes the scan keeps, to name it by.
@@ -312,7 +312,7 @@ Failure scanwith(const reader &file, std::int64_t length, Layout &layout, Entry 
 	Failure failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t at) {
 		scanchunk<Blocks>(bytes, at, s, layout, entry, take, text);
 	});
-	if (failed.kind == none)
+	if (!failed)
 		endscan(s, layout, entry, take);
 	return failed;
 }

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "kinds.h"
 #include "chunks.h"
+#include "failure.h"
+#include "system.h"
 
 struct Scratch {
-	int handle = -1;
-	std::string held;
+	Handle handle;
+	std::string held;         // written, and not yet passed to the scratch file
 	std::int64_t flushed = 0; // the bytes in the scratch file before held
 	Failure failed;           // the first making, write, seek or cut refused
 };

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform.h"
 
 // The command line's arguments in UTF-8 where the system gives them in
 // another form, the program's own name first; else argv as it stands.
@@ -38,7 +41,7 @@ bool showsblocks(int fd);
 // What a file is to a standard stream: another file, the stream's own
 // file, or untold, where the stream is a file on disk and the system
 // says not which.
-enum Match { apart, same, untold };
+enum class Match { apart, same, untold };
 
 // The file at path against the standard stream fd (1, output; 2, error),
 // however each was named or opened: apart where path names no file.
@@ -59,6 +62,29 @@ extern bool asksfileid;
 // Whether the file at path is there and is no regular file, such as a
 // folder, which some systems refuse to open at all.
 bool irregular(const char *path);
+
+// An open file's handle, which closefile closes once its one owner is
+// done with it: moved from owner to owner, never copied. `fd` is -1 where
+// no file is open.
+struct Handle {
+	int fd = -1;
+
+	Handle() = default;
+	explicit Handle(int opened) : fd(opened) {}
+	Handle(Handle &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
+	Handle &operator=(Handle &&other) noexcept
+	{
+		if (fd >= 0 && fd != other.fd)
+			closefile(fd);
+		fd = std::exchange(other.fd, -1);
+		return *this;
+	}
+	~Handle()
+	{
+		if (fd >= 0)
+			closefile(fd);
+	}
+};
 
 // What tells one state of a file's bytes from another: which file it is,
 // its length and when its contents last changed, to the nanosecond where

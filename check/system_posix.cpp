@@ -78,14 +78,14 @@ bool showsblocks(int fd)
 static Match matchof(const struct stat &a, const struct stat &b)
 {
 	// A system that numbers no file gives every one 0.
-	return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino ? same : apart;
+	return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino ? Match::same : Match::apart;
 }
 
 Match pathmatch(const char *path, int fd)
 {
 	struct stat file, stream;
 	if (stat(path, &file) != 0 || fstat(fd, &stream) != 0)
-		return apart;
+		return Match::apart;
 	return matchof(file, stream);
 }
 
@@ -93,7 +93,7 @@ Match handlematch(int handle, int fd)
 {
 	struct stat file, stream;
 	if (fstat(handle, &file) != 0 || fstat(fd, &stream) != 0)
-		return apart;
+		return Match::apart;
 	return matchof(file, stream);
 }
 

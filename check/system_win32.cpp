@@ -132,12 +132,12 @@ bool matchbyid(HANDLE file, HANDLE stream, Match &m)
 	// though two volumes may hold a file of one id.
 	const FILE_ID_128 none{};
 	if (std::memcmp(&b.FileId, &none, sizeof none) == 0) {
-		m = untold;
+		m = Match::untold;
 		return true;
 	}
 	bool volume = a.VolumeSerialNumber == b.VolumeSerialNumber || a.VolumeSerialNumber == 0 ||
 	              b.VolumeSerialNumber == 0;
-	m = volume && std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0 ? same : apart;
+	m = volume && std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0 ? Match::same : Match::apart;
 	return true;
 }
 
@@ -149,11 +149,11 @@ Match matchbyindex(HANDLE file, HANDLE stream)
 {
 	BY_HANDLE_FILE_INFORMATION c, d;
 	if (!GetFileInformationByHandle(file, &c) || !GetFileInformationByHandle(stream, &d))
-		return untold;
+		return Match::untold;
 	return c.dwVolumeSerialNumber == d.dwVolumeSerialNumber &&
 	                       c.nFileIndexHigh == d.nFileIndexHigh && c.nFileIndexLow == d.nFileIndexLow
-	               ? same
-	               : apart;
+	               ? Match::same
+	               : Match::apart;
 }
 
 // The file against the stream's file, by FileIdInfo where the system
@@ -162,8 +162,8 @@ Match matchbyindex(HANDLE file, HANDLE stream)
 Match matchof(HANDLE file, HANDLE stream)
 {
 	if (GetFileType(stream) != FILE_TYPE_DISK)
-		return apart;
-	Match m = apart;
+		return Match::apart;
+	Match m = Match::apart;
 	return asksfileid && matchbyid(file, stream, m) ? m : matchbyindex(file, stream);
 }
 
@@ -186,7 +186,7 @@ Match pathmatch(const char *path, int fd)
 {
 	HANDLE h = openidentity(path);
 	if (h == INVALID_HANDLE_VALUE)
-		return apart;
+		return Match::apart;
 	Match m = matchof(h, systemhandle(fd));
 	CloseHandle(h);
 	return m;

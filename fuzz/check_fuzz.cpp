@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	Findings f;
 	std::size_t handed = 0;
 	std::int64_t printing = 0; // the runs of every entry
-	bool whole = count(
+	Failure failed = count(
 	        memreader(m), length, c,
 	        [&](const Counted &e) {
 		        if (handed >= hashes.size() || e.e.hashat != hashes[handed])
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	        },
 	        runs);
 	// Each run is counted once: for one entry or for none.
-	if (!whole || handed != hashes.size() || c.nothing != nothing || c.nohash != nohash ||
+	if (failed || handed != hashes.size() || c.nothing != nothing || c.nohash != nohash ||
 	    c.hashonly != hashonly || printing + c.nohash + c.hashonly != runs ||
 	    c.entries != static_cast<std::int64_t>(hashes.size()))
 		abort();
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			if (found.kind != static_cast<Kind>(k) || found.line < 0 || found.line > lines)
 				abort();
 	}
-	if (status(f) != (counts(f, error) ? 2 : counts(f, warning) ? 1 : 0))
+	if (status(f) != (counts(f, Level::error) ? 2 : counts(f, Level::warning) ? 1 : 0))
 		abort();
 	// Every finding, its line and its numbers as the rules give them.
 	if (!samefigures(f, figures(file, runs, walk)))
@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	if (size > 0) {
 		Memfile failing{file, length / 2};
 		Counts again;
-		if (count(memreader(failing), length, again, [](const Counted &) {}, 16) ||
-		    again.failed.kind != cannotread)
+		if (count(memreader(failing), length, again, [](const Counted &) {}, 16).kind !=
+		    Kind::cannotread)
 			abort();
 	}
 	return 0;
