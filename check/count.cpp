@@ -188,6 +188,11 @@ Failure countpass(const reader &file, std::size_t chunk, Counts &c, Entry &entry
 		servewindows(p, c);
 		std::int64_t roomat = p.upto - static_cast<std::int64_t>(p.size);
 		std::int64_t scanto = p.upto == p.length ? p.length : p.upto - static_cast<std::int64_t>(kept);
+		// A byte order mark is taken from all the room holds of the file's
+		// start, the first piece scanned being as short as a byte.
+		if (scanned == 0 && scanto > 0)
+			scanned = static_cast<std::int64_t>(
+			        takebom(std::string_view(p.room.data(), p.size), c.layout, entry));
 		if (scanto > scanned) {
 			countpiece(Blocks{},
 			           std::string_view(p.room.data() + (scanned - roomat),

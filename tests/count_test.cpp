@@ -68,7 +68,8 @@ std::string lasthashat(std::int64_t last)
 			if (drawnoffset(static_cast<std::uint16_t>(s), length) == start) {
 				auto n = static_cast<std::size_t>(length);
 				std::string file = entries(n + 100).substr(0, n);
-				std::string entry = "#" + std::string(998 + windowsize, 'L') + "#";
+				std::string entry(1000 + windowsize, 'L');
+				entry.front() = entry.back() = '#';
 				std::copy(entry.begin(), entry.end(), file.begin() + static_cast<std::ptrdiff_t>(start - 1000));
 				return file;
 			}
@@ -79,13 +80,57 @@ protected:
 	Counts c;
 	std::vector<Counted> handed;
 
-	Failure run(const std::string &file, int runs = seeds)
+	Failure run(const std::string &file, int runs = seeds, std::size_t chunk = chunksize)
 	{
 		c = Counts();
 		handed.clear();
 		return count(
 		        readerof(file), static_cast<std::int64_t>(file.size()), c,
-		        [&](const Counted &counted) { handed.push_back(counted); }, runs);
+		        [&](const Counted &counted) { handed.push_back(counted); }, runs, chunk);
+	}
+
+	// Counts file for the seeds 0 to runs - 1, in chunks of chunk bytes,
+	// and holds what it hands over to the runs worked out here, and the
+	// layout to the file's bytes.
+	void expectcounted(const std::string &file, int runs, std::size_t chunk = chunksize)
+	{
+		Failure failed = run(file, runs, chunk);
+		ASSERT_FALSE(failed) << failed.why;
+		Expected x = expected(file, runs);
+		ASSERT_EQ(handed.size(), x.bytes.size());
+		std::map<std::int64_t, std::int64_t> lineof; // by each "#"
+		for (std::int64_t at = 0, line = 1; at < static_cast<std::int64_t>(file.size()); ++at) {
+			char b = file[static_cast<std::size_t>(at)];
+			if (b == '#')
+				lineof[at] = line;
+			line += b == '\n' ? 1 : 0;
+		}
+		int counted = 0;
+		for (std::size_t i = 0; i < handed.size(); ++i) {
+			const Counted &e = handed[i];
+			auto at = static_cast<std::size_t>(e.e.hashat);
+			// In file order, the wrap-around entry last.
+			EXPECT_EQ(e.wrap, i + 1 == handed.size());
+			EXPECT_EQ(e.index, static_cast<std::int64_t>(i + 1));
+			EXPECT_EQ(e.e.bytes, x.bytes[e.e.hashat]) << at;
+			EXPECT_EQ(e.runs, x.runs[e.e.hashat]) << at;
+			EXPECT_EQ(e.partial, x.partial[e.e.hashat]) << at;
+			EXPECT_EQ(e.e.line, lineof[e.e.hashat]) << at;
+			// A "#" right after the byte order mark starts its line.
+			bool starts = at == 0 || file[at - 1] == '\n' || file[at - 1] == '#' ||
+			              (at == bom.size() && file.starts_with(bom));
+			EXPECT_EQ(e.e.midline, !starts) << at;
+			counted += e.runs;
+		}
+		EXPECT_EQ(counted + x.nohash + x.hashonly, runs);
+		EXPECT_EQ(c.hashonly, x.hashonly);
+		EXPECT_EQ(c.runs, runs);
+		EXPECT_EQ(c.nothing, x.nothing);
+		EXPECT_EQ(c.nohash, x.nohash);
+		EXPECT_EQ(c.entries, static_cast<std::int64_t>(handed.size()));
+		EXPECT_EQ(c.layout.bom, file.starts_with(bom));
+		EXPECT_EQ(c.layout.hashes, std::count(file.begin(), file.end(), '#'));
+		EXPECT_EQ(c.layout.lf, std::count(file.begin(), file.end(), '\n'));
 	}
 };
 
@@ -117,27 +162,30 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 	for (int runs : {seeds, 256})
 		for (const std::string &file : cases) {
 			SCOPED_TRACE(file.substr(0, 20) + " with " + std::to_string(runs) + " runs");
-			Failure failed = run(file, runs);
-			ASSERT_FALSE(failed) << failed.why;
-			Expected x = expected(file, runs);
-			ASSERT_EQ(handed.size(), x.bytes.size());
-			int counted = 0;
-			for (std::size_t i = 0; i < handed.size(); ++i) {
-				const Counted &e = handed[i];
-				// In file order, the wrap-around entry last.
-				EXPECT_EQ(e.wrap, i + 1 == handed.size());
-				EXPECT_EQ(e.index, static_cast<std::int64_t>(i + 1));
-				EXPECT_EQ(e.e.bytes, x.bytes[e.e.hashat]) << e.e.hashat;
-				EXPECT_EQ(e.runs, x.runs[e.e.hashat]) << e.e.hashat;
-				EXPECT_EQ(e.partial, x.partial[e.e.hashat]) << e.e.hashat;
-				counted += e.runs;
-			}
-			EXPECT_EQ(counted + x.nohash + x.hashonly, runs);
-			EXPECT_EQ(c.hashonly, x.hashonly);
-			EXPECT_EQ(c.runs, runs);
-			EXPECT_EQ(c.nothing, x.nothing);
-			EXPECT_EQ(c.nohash, x.nohash);
-			EXPECT_EQ(c.entries, static_cast<std::int64_t>(handed.size()));
+			expectcounted(file, runs);
+		}
+}
+
+// Read in chunks of any size, the count is the same: windows and entries
+// that cross the chunks' edges, the file's last bytes, read first and
+// taken in pieces, and the first piece scanned a byte or two long, with
+// a byte order mark before it.
+TEST_F(Count, ChunksOfAnySize)
+{
+	std::vector<std::string> files;
+	std::string marked(bom);
+	// Of each length, entries and the same behind a mark.
+	for (std::size_t size : {100U, 4095U, 4096U, 4097U, 8190U, 8191U, 8192U, 8193U, 20000U}) {
+		files.push_back(entries(size).substr(0, size));
+		files.push_back(marked + files.back().substr(0, size - marked.size()));
+	}
+	files.push_back(marked + "#" + std::string(8191, 'L') + "\r\n#a\r\n");
+	for (const std::string &file : files)
+		for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{300}, std::size_t{4095},
+		                          std::size_t{4096}, std::size_t{4097}, chunksize}) {
+			SCOPED_TRACE(std::to_string(file.size()) + (file.starts_with(bom) ? " with a mark" : "") +
+			             " in chunks of " + std::to_string(chunk));
+			expectcounted(file, 256, chunk);
 		}
 }
 
