@@ -90,6 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		cutof[at] += static_cast<std::int64_t>(r.printed) < bytesof[at] ? 1 : 0;
 	}
 
+	// The count reads in chunks of chunksize in one input of three, and
+	// in the others of 1 to 700 bytes, chosen by the input's length: then
+	// a small input is read in many chunks before its last bytes, whose
+	// edges windows and entries cross.
+	std::size_t chunk = size % 3 == 0 ? chunksize : 1 + (size * 2654435761U >> 7) % 700;
 	Memfile m{file};
 	tablehead(true);
 	Counts c;
@@ -114,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		        printing += e.runs;
 		        judgeentry(f, c, e);
 	        },
-	        runs);
+	        runs, chunk);
 	// Each run is counted once: for one entry or for none.
 	if (failed || handed != hashes.size() || c.nothing != nothing || c.nohash != nohash ||
 	    c.hashonly != hashonly || printing + c.nohash + c.hashonly != runs ||
@@ -146,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	if (size > 0) {
 		Memfile failing{file, length / 2};
 		Counts again;
-		if (count(memreader(failing), length, again, [](const Counted &) {}, 16).kind !=
+		if (count(memreader(failing), length, again, [](const Counted &) {}, 16, chunk).kind !=
 		    Kind::cannotread)
 			abort();
 	}
