@@ -32,8 +32,9 @@ struct Pass {
 	bool wrapped = false;     // the runs from wrapfrom on are served
 };
 
-// Reads as the file's own reader would, from what the pass holds: all a
-// window served asks for.
+// Reads into `into` what the file holds at `offset`, as its own reader
+// would, from the Pass that `from` points at: all a window served asks
+// for.
 long readserved(void *from, std::int64_t offset, std::span<char> into)
 {
 	auto &p = *static_cast<Pass *>(from);
@@ -45,15 +46,15 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 	return static_cast<long>(end - offset);
 }
 
-// Whether run a's "#" comes after b's: the runs ahead are a heap of the
-// soonest "#".
+// Whether the "#" of run `a` comes after that of `b`: the runs ahead are
+// a heap of the soonest "#".
 bool later(const Seedrun &a, const Seedrun &b)
 {
 	return a.hashat > b.hashat;
 }
 
 // Runs c.byoffset[i] as the picker runs it, its window served from what
-// the pass holds, and counts what it prints.
+// the pass `p` holds, and counts into `c` what it prints.
 void serve(Pass &p, Counts &c, std::size_t i)
 {
 	Seedrun &r = c.byoffset[i];
@@ -76,9 +77,9 @@ void serve(Pass &p, Counts &c, std::size_t i)
 	}
 }
 
-// Serves the runs whose windows the pass now holds whole: those that go
-// past the file's end once room holds its first bytes, and those that end
-// in room.
+// Serves the runs of `c` whose windows the pass `p` now holds whole:
+// those that go past the file's end once p.room holds its first bytes,
+// and those that end in p.room.
 void servewindows(Pass &p, Counts &c)
 {
 	if (!p.wrapped && p.upto >= std::min(static_cast<std::int64_t>(kept), p.length)) {
@@ -92,8 +93,8 @@ void servewindows(Pass &p, Counts &c)
 		serve(p, c, p.next);
 }
 
-// Reads the file's last bytes, from p.lastat on, into p.lastbytes: what
-// stopped the reading, if anything.
+// Reads the last bytes of `file`, from p.lastat on, into p.lastbytes:
+// what stopped the reading, if anything.
 Failure readlastbytes(const reader &file, Pass &p)
 {
 	for (std::size_t got = 0, n = 0; p.lastat + static_cast<std::int64_t>(got) < p.length; got += n) {
@@ -109,8 +110,8 @@ Failure readlastbytes(const reader &file, Pass &p)
 	return {};
 }
 
-// Draws the offsets of the seeds 0 to runs - 1 into c.byoffset, in order
-// of offset.
+// Draws the offsets of the seeds 0 to `runs` - 1 into c.byoffset, in
+// order of offset.
 void drawruns(Counts &c, int runs)
 {
 	c.byoffset.resize(static_cast<std::size_t>(runs));
@@ -123,9 +124,9 @@ void drawruns(Counts &c, int runs)
 	c.ahead.reserve(c.byoffset.size());
 }
 
-// Scans a piece of the file as scanchunk does, for the count: its loop,
-// the check's busiest, is compiled whole for AVX2, where the processor
-// has it.
+// Scans `bytes`, the piece of the file at offset `at`, as scanchunk does,
+// for the count: its loop, the check's busiest, is compiled whole for
+// AVX2, where the processor has it.
 template <typename Blocks, typename Take>
 void countpiece(Blocks, std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout,
                 Entry &entry, const Take &take)
@@ -144,12 +145,13 @@ template <typename Take>
 }
 #endif
 
-// The count's one pass over the file, by the blocks of Blocks: it reads
-// the file's last bytes, then the rest in chunks, each after the bytes
-// kept of the one before, serves every window as soon as its bytes are
-// all held, and scans the chunks a window behind the reading into entry,
-// each entry to take once every run that prints after its "#" is served.
-// What stopped it, if anything.
+// The count's one pass over `file`, into `c`, by the blocks of Blocks:
+// it reads the file's last bytes, then the rest in chunks of at most
+// `chunk` bytes, each after the bytes kept of the one before, serves
+// every window as soon as its bytes are all held, and scans the chunks a
+// window behind the reading into `entry`, each entry to `take` once every
+// run that prints after its "#" is served. Returns what stopped it, if
+// anything.
 template <typename Blocks, typename Take>
 Failure countpass(const reader &file, std::size_t chunk, Counts &c, Entry &entry, const Take &take)
 {
@@ -210,8 +212,9 @@ Failure countpass(const reader &file, std::size_t chunk, Counts &c, Entry &entry
 	return {};
 }
 
-// Counts the runs that print the entry: every run whose "#" is the
-// entry's has been served, and the runs ahead hold no "#" before it.
+// Counts into `counted` the runs of `c` that print its entry: every run
+// whose "#" is the entry's has been served, and the runs ahead hold no
+// "#" before it.
 inline void countruns(Counts &c, Counted &counted)
 {
 	counted.runs = 0;
@@ -232,7 +235,7 @@ inline void countruns(Counts &c, Counted &counted)
 	}
 }
 
-// Adds the entry to the tallies of the summary.
+// Adds the entry `counted` to the tallies of the summary in `c`.
 inline void tally(Counts &c, const Counted &counted)
 {
 	std::int64_t bytes = counted.e.bytes;

@@ -78,12 +78,13 @@ Failure count(const reader &file, std::int64_t length, Counts &c,
               const std::function<void(const Counted &)> &each, int runs = seeds,
               std::size_t chunk = chunksize);
 
-// What a file of a stated length of 0 reads as: nothing (none), a read
-// that fails, or bytes, which every run prints from as no empty file
-// gives them (a file of the system's): then not-a-file, for the check
-// cannot count it.
+// What `file`, of a stated length of 0, reads as: nothing, which is no
+// failure; a read that fails, cannot-read; or bytes, which every run
+// prints from as no empty file gives them (a file of the system's):
+// not-a-file, for the check cannot count it.
 Failure readsempty(const reader &file);
 
-// The runs that start in the entry or on the "#" after it, and of those
-// the ones that print nothing: once the count has passed that "#".
+// The runs of `c` that start in the entry `e` or on the "#" after it,
+// and of those the ones that print nothing: once the count has passed
+// that "#".
 std::pair<int, int> landing(const Counts &c, const Entry &e);

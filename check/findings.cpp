@@ -6,8 +6,8 @@
 #include "entry.h"
 #include "offset.h"
 
-// Keeps a finding among the first of its kind: out of the way of the
-// path every entry takes.
+// Keeps in `f` a finding of `kind` among the first of its kind, as add
+// makes it: out of the way of the path every entry takes.
 [[gnu::noinline]] static void list(Findings &f, Kind kind, std::int64_t line, const Entry &entry,
                                    const Numbers &numbers)
 {
@@ -26,15 +26,15 @@ void drop(Findings &f, Kind kind)
 	f.total[ordinal(kind)] = 0;
 }
 
-// The entry as its neighbours see it.
+// The entry `counted` as its neighbours see it.
 static Near near(const Counted &counted)
 {
 	return {counted.e.hashat, counted.e.line, counted.e.bytes, counted.runs, counted.partial};
 }
 
-// Whether two neighbours are too long to print whole: a run that starts
-// on the first's first byte must find the "#" between them and the
-// second's last byte in its window.
+// Whether two neighbours, of `a` and `b` bytes, are too long to print
+// whole: a run that starts on the first's first byte must find the "#"
+// between them and the second's last byte in its window.
 static bool toolong(std::int64_t a, std::int64_t b)
 {
 	return a + b + 1 > static_cast<std::int64_t>(windowsize);
@@ -44,9 +44,10 @@ static bool toolong(std::int64_t a, std::int64_t b)
 // neighbours too long for the window together.
 constexpr std::int64_t halfwindow = windowsize / 2;
 
-// Names the entry when, with a neighbour, it is too long for the window and the
-// longer of the two, with what it does to the runs: those it cuts, those
-// that print nothing, and the entry after it, which comes up more often.
+// Names in `f` the entry `counted`, between `before` and `after`, when
+// with a neighbour it is too long for the window and the longer of the
+// two, with what it does to the runs of `c`: those it cuts, those that
+// print nothing, and the entry after it, which comes up more often.
 static void judge(Findings &f, const Counts &c, const Near &before, const Counted &counted,
                   const Near &after)
 {
@@ -65,8 +66,8 @@ static void judge(Findings &f, const Counts &c, const Near &before, const Counte
 	add(f, Kind::longentry, counted.e.line, counted.e, n);
 }
 
-// The long-entry rule's bookkeeping for the entries that are not on the
-// busiest path.
+// The long-entry rule's bookkeeping in `w` of the entry `counted`, one
+// that is not on the busiest path, judged into `f`.
 [[gnu::noinline]] static void ring(Findings &f, Waiting &w, const Counts &c,
                                    const Counted &counted)
 {
@@ -95,8 +96,8 @@ static void judge(Findings &f, const Counts &c, const Near &before, const Counte
 	judge(f, c, here, w.first, hashes > 2 ? near(w.second) : here);
 }
 
-// Whether the entry holds bytes, all of them blanks: a run that prints it
-// shows a bare blank line.
+// Whether the entry `e` holds bytes, all of them blanks: a run that
+// prints it shows a bare blank line.
 static bool blank(const Entry &e)
 {
 	return e.bytes > 0 && e.zero < 0 && !e.inked;

@@ -37,7 +37,8 @@ struct Writer {
 	char last = '\0';       // its last byte
 };
 
-// Writes run, bytes of the entry that hold no zero byte.
+// Writes through `w` the bytes `run` of the entry, which hold no zero
+// byte.
 void putrun(Writer &w, std::string_view run)
 {
 	if (run.empty())
@@ -53,8 +54,8 @@ void putrun(Writer &w, std::string_view run)
 	w.last = run.back();
 }
 
-// Writes bytes of the entry, leaving out zero bytes, which can run for
-// gigabytes in a sparse file.
+// Writes through `w` the `bytes` of the entry, leaving out zero bytes,
+// which can run for gigabytes in a sparse file.
 void put(Writer &w, std::string_view bytes)
 {
 	for (;;) {
@@ -68,8 +69,9 @@ void put(Writer &w, std::string_view bytes)
 	}
 }
 
-// Ends the entry, with a line end where it has none: a CR it ends in
-// becomes the CR of a CR LF. One of blanks alone is taken back.
+// Ends the entry that `w` writes, with a line end where it has none: a
+// CR it ends in becomes the CR of a CR LF. One of blanks alone is taken
+// back.
 void endentry(Writer &w)
 {
 	if (w.inentry && !w.inked)
@@ -81,10 +83,11 @@ void endentry(Writer &w)
 	w.inentry = false;
 }
 
-// Writes the file's start, up to its first "#", at the end of the last
-// entry, which it joins: what stopped it, if anything (a start that reads
-// otherwise than it first did has changed), and in kept whether it held
-// a byte that stays.
+// Writes through `w` the start of `file`, up to its first "#", whose
+// `layout` and `head` the first reading found, at the end of the last
+// entry, which it joins, and puts in `kept` whether it held a byte that
+// stays. Returns what stopped it, if anything: changed where the start
+// reads otherwise than it first did.
 Failure joinhead(const reader &file, const Layout &layout, const Head &head, Writer &w, bool &kept)
 {
 	Digest again;
@@ -101,8 +104,12 @@ Failure joinhead(const reader &file, const Layout &layout, const Head &head, Wri
 	return failed;
 }
 
-// Writes the entries of a file whose entries "#" separates: the bytes
-// before the first "#" end the last entry, read again once it is written.
+// Writes through `w` the entries of `file`, of `length` bytes, whose
+// entries "#" separates, its `layout` and `head` as the first reading
+// found them: the bytes before the first "#" end the last entry, read
+// again once it is written. The reading's layout goes into `again`, its
+// digest into `digest`, and what the author may not expect into `notes`.
+// Returns what stopped the reading, if anything.
 Failure writehashes(const reader &file, std::int64_t length, const Layout &layout,
                     const Head &head, Writer &w, Layout &again, Digest &digest, Findings &notes)
 {
@@ -157,7 +164,8 @@ struct Lines {
 	Percentline candidate;    // this line
 };
 
-// Ends the entry the lines are in.
+// Ends the entry that the lines `l` are in, written through `w`, and
+// notes in `notes` one that is left out.
 void endlines(Writer &w, Lines &l, Findings &notes)
 {
 	if (l.hashline > 0) {
@@ -171,7 +179,8 @@ void endlines(Writer &w, Lines &l, Findings &notes)
 	l.entrystart = position(w.out);
 }
 
-// Takes back the line just ended, a separator, and ends the entry before it.
+// Takes back from `w` the line of `l` just ended, a separator, and ends
+// the entry before it.
 void separator(Writer &w, Lines &l, Findings &notes)
 {
 	takeback(w.out, l.linestart);
@@ -181,7 +190,8 @@ void separator(Writer &w, Lines &l, Findings &notes)
 	endlines(w, l, notes);
 }
 
-// Writes bytes of a file of "%" lines, as the scan reads them.
+// Writes through `w` the `bytes` of a file of "%" lines, as the scan
+// reads them, the lines so far being `l`.
 void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 {
 	while (!bytes.empty()) {
@@ -207,8 +217,8 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 	}
 }
 
-// Writes the entries of a file whose entries lines of a "%" and blanks
-// separate.
+// Writes through `w` the entries of `file`, of `length` bytes, whose
+// entries lines of a "%" and blanks separate, as writehashes does.
 Failure writepercents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
                       Layout &again, Digest &digest, Findings &notes)
 {
@@ -233,9 +243,9 @@ Failure writepercents(const reader &file, std::int64_t length, const Layout &lay
 	return failed;
 }
 
-// Reads the file of length bytes a first time: its layout, its head (the
-// bytes before its first "#") and the digest of all it read into first.
-// What stopped it, if anything.
+// Reads `file`, of `length` bytes, a first time: into `layout` its
+// layout, into `head` the bytes before its first "#" and into `first`
+// the digest of all it read. Returns what stopped it, if anything.
 Failure readfirst(const reader &file, std::int64_t length, Layout &layout, Head &head,
                   Digest &first)
 {
@@ -259,9 +269,10 @@ Failure readfirst(const reader &file, std::int64_t length, Layout &layout, Head 
 	return scan({mixedread, &mixing}, length, layout, entry, take, text);
 }
 
-// Writes the fixed text of the file, whose layout and head the first
-// reading found, through w, reading the file once more, into again and
-// read: what stopped the reading, if anything.
+// Writes through `w` the fixed text of `file`, whose `layout` and `head`
+// the first reading found, from "%" lines with `frompercent`, reading it
+// once more, into `again`, `digest` and `notes` as writehashes does:
+// what stopped the reading, if anything.
 Failure writefixed(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
                    const Head &head, Writer &w, Layout &again, Digest &digest, Findings &notes)
 {
@@ -272,8 +283,8 @@ Failure writefixed(const reader &file, std::int64_t length, bool frompercent, co
 	                   : writehashes(file, length, layout, head, w, again, digest, notes);
 }
 
-// What the second reading, of layout again and digest read, says of the
-// first, of layout and first: changed where it read otherwise.
+// What the second reading, of layout `again` and digest `second`, says of
+// the first, of `layout` and `first`: changed where it read otherwise.
 Failure against(const Layout &again, const Digest &second, const Layout &layout,
                 const Digest &first)
 {

@@ -16,9 +16,9 @@ constexpr const char *unnamed =
         "the system does not say which file it is, which could be the input: nothing is written";
 
 // What refuses the run the file at `path`, whose match with standard
-// output is `output` and with standard error is `errors`: none where
-// neither is it; where standard error is it, a failure of standard error,
-// which nothing says, for a word would go into the file.
+// output is `output` and with standard error is `errors`: no failure
+// where neither is it; where standard error is it, a failure of standard
+// error, which nothing says, for a word would go into the file.
 Failure refusal(const char *path, Match output, Match errors)
 {
 	if (errors != Match::apart)

@@ -48,8 +48,9 @@ static std::string usage()
 	       "read, the output could not be written, or the command line is wrong.\n";
 }
 
-// Ends a run: what out holds is written, or the run ends with 2 and says
-// why; it ends with 2 too where standard error lost what it was given.
+// Ends a run with `status`: what out holds is written, or the run ends
+// with 2 and says why; it ends with 2 too where standard error lost what
+// it was given.
 static int finish(int status)
 {
 	Failure failed = flushout();
@@ -57,7 +58,8 @@ static int finish(int status)
 	return !failed && !errorslost() ? status : 2;
 }
 
-// The run of the command line argv, which ends with the status it gives.
+// The run of the command line `argv`, of `argc` arguments, which ends
+// with the status it gives.
 static int run(int argc, char **argv)
 {
 	std::vector<std::string> args = arguments(argc, argv);

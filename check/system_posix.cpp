@@ -74,7 +74,7 @@ bool showsblocks(int fd)
 	return false;
 }
 
-// The file a describes against the stream's b.
+// The file that `a` describes against the stream's, `b`.
 static Match matchof(const struct stat &a, const struct stat &b)
 {
 	// A system that numbers no file gives every one 0.
@@ -103,13 +103,13 @@ bool irregular(const char *path)
 	return stat(path, &file) == 0 && !S_ISREG(file.st_mode);
 }
 
-// A time of the file's in nanoseconds.
+// The time `t` of a file's in nanoseconds.
 static std::int64_t nanoseconds(const timespec &t)
 {
 	return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// The stamp of the file s describes.
+// The stamp of the file that `s` describes.
 static Stamp stampof(const struct stat &s)
 {
 	return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),
