@@ -90,13 +90,12 @@ protected:
 	}
 
 	// Counts file for the seeds 0 to runs - 1, in chunks of chunk bytes,
-	// and holds what it hands over to the runs worked out here, and the
-	// layout to the file's bytes.
-	void expectcounted(const std::string &file, int runs, std::size_t chunk = chunksize)
+	// and holds what it hands over to x, the runs worked out here, and
+	// the layout to the file's bytes.
+	void expectcounted(const std::string &file, Expected x, int runs, std::size_t chunk = chunksize)
 	{
 		Failure failed = run(file, runs, chunk);
 		ASSERT_FALSE(failed) << failed.why;
-		Expected x = expected(file, runs);
 		ASSERT_EQ(handed.size(), x.bytes.size());
 		std::map<std::int64_t, std::int64_t> lineof; // by each "#"
 		for (std::int64_t at = 0, line = 1; at < static_cast<std::int64_t>(file.size()); ++at) {
@@ -162,14 +161,15 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 	for (int runs : {seeds, 256})
 		for (const std::string &file : cases) {
 			SCOPED_TRACE(file.substr(0, 20) + " with " + std::to_string(runs) + " runs");
-			expectcounted(file, runs);
+			expectcounted(file, expected(file, runs), runs);
 		}
 }
 
 // Read in chunks of any size, the count is the same: windows and entries
 // that cross the chunks' edges, the file's last bytes, read first and
 // taken in pieces, and the first piece scanned a byte or two long, with
-// a byte order mark before it.
+// a byte order mark before it. All the seeds, so that the runs at a small
+// file's last offsets, whose windows take the most of its start, are run.
 TEST_F(Count, ChunksOfAnySize)
 {
 	std::vector<std::string> files;
@@ -180,13 +180,17 @@ TEST_F(Count, ChunksOfAnySize)
 		files.push_back(marked + files.back().substr(0, size - marked.size()));
 	}
 	files.push_back(marked + "#" + std::string(8191, 'L') + "\r\n#a\r\n");
-	for (const std::string &file : files)
+	// Every byte a "#": each run's entry closes right after its "#".
+	files.push_back(std::string(9000, '#'));
+	for (const std::string &file : files) {
+		Expected x = expected(file, seeds);
 		for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{300}, std::size_t{4095},
 		                          std::size_t{4096}, std::size_t{4097}, chunksize}) {
 			SCOPED_TRACE(std::to_string(file.size()) + (file.starts_with(bom) ? " with a mark" : "") +
 			             " in chunks of " + std::to_string(chunk));
-			expectcounted(file, 256, chunk);
+			expectcounted(file, x, seeds, chunk);
 		}
+	}
 }
 
 TEST_F(Count, FilesWithoutEntries)
