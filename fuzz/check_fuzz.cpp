@@ -90,11 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		cutof[at] += static_cast<std::int64_t>(r.printed) < bytesof[at] ? 1 : 0;
 	}
 
-	// The count reads in chunks of chunksize in one input of three, and
-	// in the others of 1 to 700 bytes, chosen by the input's length: then
-	// a small input is read in many chunks before its last bytes, whose
-	// edges windows and entries cross.
-	std::size_t chunk = size % 3 == 0 ? chunksize : 1 + (size * 2654435761U >> 7) % 700;
+	// The count reads in chunks of chunksize in one input of three, of 1
+	// to 8 bytes in another and of 1 to 700 in the third, chosen by the
+	// input's length: then a small input is read in many chunks before
+	// its last bytes, and the reading stops at nearly every byte of the
+	// start that the windows past the end take, and of the edges that
+	// windows and entries cross.
+	std::size_t chunk = size % 3 == 0 ? chunksize
+	                                  : 1 + (size * 2654435761U >> 7) % (size % 3 == 1 ? 8 : 700);
 	Memfile m{file};
 	tablehead(true);
 	Counts c;
