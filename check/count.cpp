@@ -135,11 +135,12 @@ void countpiece(Blocks, std::string_view bytes, std::int64_t at, Scanstate &s, L
 }
 
 #if defined(__x86_64__)
+// Begun on a cache line of its own: where the linker places it otherwise
+// moves the loop's time by a few percent from one build to the next.
 template <typename Take>
-[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] void countpiece(Avx2, std::string_view bytes,
-                                                                std::int64_t at, Scanstate &s,
-                                                                Layout &layout, Entry &entry,
-                                                                const Take &take)
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten, gnu::aligned(64)]] void
+countpiece(Avx2, std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
+           const Take &take)
 {
 	scanchunk<Avx2>(bytes, at, s, layout, entry, take, notext);
 }
