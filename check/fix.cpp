@@ -283,12 +283,12 @@ Failure writefixed(const reader &file, std::int64_t length, bool frompercent, co
 	                   : writehashes(file, length, layout, head, w, again, digest, notes);
 }
 
-// What the second reading, of layout `again` and digest `second`, says of
+// What the second reading, of layout `again` and digest `digest`, says of
 // the first, of `layout` and `first`: changed where it read otherwise.
-Failure against(const Layout &again, const Digest &second, const Layout &layout,
+Failure against(const Layout &again, const Digest &digest, const Layout &layout,
                 const Digest &first)
 {
-	if (again != layout || sum(second) != sum(first))
+	if (again != layout || sum(digest) != sum(first))
 		return {Kind::changed, bytesmoved};
 	return {};
 }
@@ -341,13 +341,13 @@ Failure fix(const reader &file, std::int64_t length, bool frompercent, Fixed &x,
 	}
 	Writer w;
 	Layout again;
-	Digest second;
+	Digest digest;
 	std::int64_t written = 0;
 	Failure failed = openscratch(make, w.out);
 	if (!failed)
-		failed = writefixed(file, length, frompercent, layout, head, w, again, second, x.notes);
+		failed = writefixed(file, length, frompercent, layout, head, w, again, digest, x.notes);
 	if (!failed)
-		failed = against(again, second, layout, first);
+		failed = against(again, digest, layout, first);
 	if (!failed)
 		failed = endscratch(w.out, written);
 	if (failed)
