@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: ISC
 #include "check.h"
 
-#include <new>
-
 #include "count.h"
 #include "digest.h"
 #include "findings.h"
@@ -10,20 +8,21 @@
 #include "platform.h"
 #include "report.h"
 
-bool countread(const reader &file, std::int64_t length, bool racy, Counts &c,
-               const std::function<void(const Counted &)> &each, int runs)
+Failure countread(const reader &file, std::int64_t length, bool racy, Counts &c,
+                  const std::function<void(const Counted &)> &each, int runs)
 {
 	// Only a second reading needs the digest of the first.
 	c.digests = racy;
-	if (!count(file, length, c, each, runs))
-		return false;
+	if (Failure failed = count(file, length, c, each, runs))
+		return failed;
 	if (!racy)
-		return true;
+		return {};
 	Digest again;
-	c.failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t) { mix(again, bytes); });
-	if (c.failed.kind == none && sum(again) != sum(c.read))
-		c.failed = {changed, bytesmoved};
-	return c.failed.kind == none;
+	Failure failed = readchunks(file, 0, length,
+	                            [&](std::string_view bytes, std::int64_t) { mix(again, bytes); });
+	if (!failed && sum(again) != sum(c.digest))
+		return {Kind::changed, bytesmoved};
+	return failed;
 }
 
 int check(const char *path, bool table, bool quiet, bool withpath)
@@ -36,11 +35,11 @@ int check(const char *path, bool table, bool quiet, bool withpath)
 		endoutput(path, failed);
 		return 2;
 	}
-	if (failed.kind != none) {
+	if (failed) {
 		tell(path, failed);
 		return 2;
 	}
-	int worst = checkopened(path, in, {readhandle, &in.handle}, table, quiet, withpath);
+	int worst = checkopened(path, in, {readhandle, &in.handle.fd}, table, quiet, withpath);
 	// Written before the next file is opened, which may be one of the
 	// streams by then.
 	flushout();
@@ -53,22 +52,14 @@ int checkopened(const char *path, const Input &in, const reader &data, bool tabl
 	std::string_view file = withpath ? path : "";
 	Counts c;
 	Findings f;
-	Failure failed;
-	try {
-		bool whole = countread(data, in.length, racy(in), c, [&](const Counted &counted) {
-			if (table)
-				tablerow(file, counted);
-			judgeentry(f, c, counted);
-		});
-		failed = whole ? changes(path, in) : c.failed;
-	} catch (const std::bad_alloc &) {
-		// Memory refused: the file is given back all the same, or the
-		// files after it could find no handle to be opened with.
-		closefile(in.handle);
-		throw;
-	}
-	closefile(in.handle);
-	if (failed.kind != none) {
+	Failure failed = countread(data, in.length, racy(in), c, [&](const Counted &counted) {
+		if (table)
+			tablerow(file, counted);
+		judgeentry(f, c, counted);
+	});
+	if (!failed)
+		failed = changes(path, in);
+	if (failed) {
 		tell(path, failed);
 		return 2;
 	}

@@ -9,12 +9,12 @@
 
 Failure readfailure(std::int64_t at)
 {
-	return {cannotread, "at byte " + std::to_string(at) + ": " + std::strerror(errno)};
+	return {Kind::cannotread, "at byte " + std::to_string(at) + ": " + std::strerror(errno)};
 }
 
 Failure endsearly(std::int64_t at, std::int64_t end)
 {
-	return {changed, "it ends at byte " + std::to_string(at) + " of the " + std::to_string(end) +
+	return {Kind::changed, "it ends at byte " + std::to_string(at) + " of the " + std::to_string(end) +
 	                         " it had"};
 }
 
@@ -38,7 +38,7 @@ Failure readchunks(const reader &file, std::int64_t first, std::int64_t end, con
 	        std::clamp<std::int64_t>(end - first, 0, static_cast<std::int64_t>(chunksize))));
 	std::size_t got = 0;
 	for (std::int64_t at = first; at < end; at += static_cast<std::int64_t>(got)) {
-		if (Failure failed = readchunk(file, at, end, chunk, got); failed.kind != none)
+		if (Failure failed = readchunk(file, at, end, chunk, got))
 			return failed;
 		each(std::string_view(chunk.data(), got), at);
 	}

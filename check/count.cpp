@@ -32,8 +32,9 @@ struct Pass {
 	bool wrapped = false;     // the runs from wrapfrom on are served
 };
 
-// Reads as the file's own reader would, from what the pass holds: all a
-// window served asks for.
+// Reads into `into` what the file holds at `offset`, as its own reader
+// would, from the Pass that `from` points at: all a window served asks
+// for.
 long readserved(void *from, std::int64_t offset, std::span<char> into)
 {
 	auto &p = *static_cast<Pass *>(from);
@@ -45,15 +46,15 @@ long readserved(void *from, std::int64_t offset, std::span<char> into)
 	return static_cast<long>(end - offset);
 }
 
-// Whether run a's "#" comes after b's: the runs ahead are a heap of the
-// soonest "#".
+// Whether the "#" of run `a` comes after that of `b`: the runs ahead are
+// a heap of the soonest "#".
 bool later(const Seedrun &a, const Seedrun &b)
 {
 	return a.hashat > b.hashat;
 }
 
 // Runs c.byoffset[i] as the picker runs it, its window served from what
-// the pass holds, and counts what it prints.
+// the pass `p` holds, and counts into `c` what it prints.
 void serve(Pass &p, Counts &c, std::size_t i)
 {
 	Seedrun &r = c.byoffset[i];
@@ -76,9 +77,9 @@ void serve(Pass &p, Counts &c, std::size_t i)
 	}
 }
 
-// Serves the runs whose windows the pass now holds whole: those that go
-// past the file's end once room holds its first bytes, and those that end
-// in room.
+// Serves the runs of `c` whose windows the pass `p` now holds whole:
+// those that go past the file's end once p.room holds its first bytes,
+// and those that end in p.room.
 void servewindows(Pass &p, Counts &c)
 {
 	if (!p.wrapped && p.upto >= std::min(static_cast<std::int64_t>(kept), p.length)) {
@@ -92,25 +93,25 @@ void servewindows(Pass &p, Counts &c)
 		serve(p, c, p.next);
 }
 
-// Reads the file's last bytes, from p.lastat on, into p.lastbytes: what
-// stopped the reading, if anything.
+// Reads the last bytes of `file`, from p.lastat on, into p.lastbytes:
+// what stopped the reading, if anything.
 Failure readlastbytes(const reader &file, Pass &p)
 {
 	for (std::size_t got = 0, n = 0; p.lastat + static_cast<std::int64_t>(got) < p.length; got += n) {
 		Failure failed = readchunk(file, p.lastat + static_cast<std::int64_t>(got), p.length,
 		                           std::span(p.lastbytes).subspan(got), n);
 		// Read first, they tell only that the file ends before them.
-		if (failed.kind == changed && got == 0 && p.lastat > 0)
-			return {changed, "it ends at byte " + std::to_string(p.lastat) + " or before, of the " +
+		if (failed.kind == Kind::changed && got == 0 && p.lastat > 0)
+			return {Kind::changed, "it ends at byte " + std::to_string(p.lastat) + " or before, of the " +
 			                         std::to_string(p.length) + " it had"};
-		if (failed.kind != none)
+		if (failed)
 			return failed;
 	}
 	return {};
 }
 
-// Draws the offsets of the seeds 0 to runs - 1 into c.byoffset, in order
-// of offset.
+// Draws the offsets of the seeds 0 to `runs` - 1 into c.byoffset, in
+// order of offset.
 void drawruns(Counts &c, int runs)
 {
 	c.byoffset.resize(static_cast<std::size_t>(runs));
@@ -123,9 +124,9 @@ void drawruns(Counts &c, int runs)
 	c.ahead.reserve(c.byoffset.size());
 }
 
-// Scans a piece of the file as scanchunk does, for the count: its loop,
-// the check's busiest, is compiled whole for AVX2, where the processor
-// has it.
+// Scans `bytes`, the piece of the file at offset `at`, as scanchunk does,
+// for the count: its loop, the check's busiest, is compiled whole for
+// AVX2, where the processor has it.
 template <typename Blocks, typename Take>
 void countpiece(Blocks, std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout,
                 Entry &entry, const Take &take)
@@ -134,32 +135,34 @@ void countpiece(Blocks, std::string_view bytes, std::int64_t at, Scanstate &s, L
 }
 
 #if defined(__x86_64__)
+// Begun on a cache line of its own: where the linker places it otherwise
+// moves the loop's time by a few percent from one build to the next.
 template <typename Take>
-[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] void countpiece(Avx2, std::string_view bytes,
-                                                                std::int64_t at, Scanstate &s,
-                                                                Layout &layout, Entry &entry,
-                                                                const Take &take)
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten, gnu::aligned(64)]] void
+countpiece(Avx2, std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
+           const Take &take)
 {
 	scanchunk<Avx2>(bytes, at, s, layout, entry, take, notext);
 }
 #endif
 
-// The count's one pass over the file, by the blocks of Blocks: it reads
-// the file's last bytes, then the rest in chunks, each after the bytes
-// kept of the one before, serves every window as soon as its bytes are
-// all held, and scans the chunks a window behind the reading into entry,
-// each entry to take once every run that prints after its "#" is served.
-// What stopped it, if anything.
+// The count's one pass over `file`, into `c`, by the blocks of Blocks:
+// it reads the file's last bytes, then the rest in chunks of at most
+// `chunk` bytes, each after the bytes kept of the one before, serves
+// every window as soon as its bytes are all held, and scans the chunks a
+// window behind the reading into `entry`, each entry to `take` once every
+// run that prints after its "#" is served. Returns what stopped it, if
+// anything.
 template <typename Blocks, typename Take>
-Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
+Failure countpass(const reader &file, std::size_t chunk, Counts &c, Entry &entry, const Take &take)
 {
 	Pass p;
 	p.length = c.length;
 	p.lastat = std::max<std::int64_t>(0, c.length - static_cast<std::int64_t>(kept));
-	if (Failure failed = readlastbytes(file, p); failed.kind != none)
+	if (Failure failed = readlastbytes(file, p))
 		return failed;
 	p.room.resize(static_cast<std::size_t>(
-	        std::min(c.length, static_cast<std::int64_t>(kept + chunksize))));
+	        std::min(c.length, static_cast<std::int64_t>(kept + chunk))));
 	p.wrapfrom = static_cast<std::size_t>(
 	        std::partition_point(c.byoffset.begin(), c.byoffset.end(),
 	                             [&](const Seedrun &r) {
@@ -172,25 +175,27 @@ Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
 	std::int64_t scanned = 0;
 	while (p.upto < p.length) {
 		std::span<char> into = std::span(p.room).subspan(p.size);
-		std::size_t got = 0;
-		if (p.upto < p.lastat) {
-			auto want = std::min<std::int64_t>({p.lastat - p.upto, static_cast<std::int64_t>(chunksize),
-			                                    static_cast<std::int64_t>(into.size())});
-			Failure failed = readchunk(file, p.upto, p.length,
-			                           into.first(static_cast<std::size_t>(want)), got);
-			if (failed.kind != none)
-				return failed;
-		} else {
-			got = static_cast<std::size_t>(p.length - p.lastat);
-			std::copy_n(p.lastbytes.begin(), got, into.begin());
-		}
+		// Read up to the last bytes, then taken from those, read first.
+		bool reading = p.upto < p.lastat;
+		auto got = static_cast<std::size_t>(std::min<std::int64_t>(
+		        {(reading ? p.lastat : p.length) - p.upto, static_cast<std::int64_t>(chunk),
+		         static_cast<std::int64_t>(into.size())}));
+		if (!reading)
+			std::copy_n(p.lastbytes.begin() + (p.upto - p.lastat), got, into.begin());
+		else if (Failure failed = readchunk(file, p.upto, p.length, into.first(got), got))
+			return failed;
 		if (c.digests)
-			mix(c.read, std::string_view(into.data(), got));
+			mix(c.digest, std::string_view(into.data(), got));
 		p.size += got;
 		p.upto += static_cast<std::int64_t>(got);
 		servewindows(p, c);
 		std::int64_t roomat = p.upto - static_cast<std::int64_t>(p.size);
 		std::int64_t scanto = p.upto == p.length ? p.length : p.upto - static_cast<std::int64_t>(kept);
+		// A byte order mark is taken from all the room holds of the file's
+		// start, the first piece scanned being as short as a byte.
+		if (scanned == 0 && scanto > 0)
+			scanned = static_cast<std::int64_t>(
+			        takebom(std::string_view(p.room.data(), p.size), c.layout, entry));
 		if (scanto > scanned) {
 			countpiece(Blocks{},
 			           std::string_view(p.room.data() + (scanned - roomat),
@@ -208,8 +213,9 @@ Failure countpass(const reader &file, Counts &c, Entry &entry, const Take &take)
 	return {};
 }
 
-// Counts the runs that print the entry: every run whose "#" is the
-// entry's has been served, and the runs ahead hold no "#" before it.
+// Counts into `counted` the runs of `c` that print its entry: every run
+// whose "#" is the entry's has been served, and the runs ahead hold no
+// "#" before it.
 inline void countruns(Counts &c, Counted &counted)
 {
 	counted.runs = 0;
@@ -230,7 +236,7 @@ inline void countruns(Counts &c, Counted &counted)
 	}
 }
 
-// Adds the entry to the tallies of the summary.
+// Adds the entry `counted` to the tallies of the summary in `c`.
 inline void tally(Counts &c, const Counted &counted)
 {
 	std::int64_t bytes = counted.e.bytes;
@@ -249,16 +255,15 @@ inline void tally(Counts &c, const Counted &counted)
 
 } // namespace
 
-bool count(const reader &file, std::int64_t length, Counts &c,
-           const std::function<void(const Counted &)> &each, int runs)
+Failure count(const reader &file, std::int64_t length, Counts &c,
+              const std::function<void(const Counted &)> &each, int runs, std::size_t chunk)
 {
 	c.length = length;
 	c.runs = runs;
 	if (length == 0) {
 		// Every run reads at offset 0, finds no "#" and prints nothing.
-		c.failed = readsempty(file);
 		c.nothing = c.nohash = runs;
-		return c.failed.kind == none;
+		return readsempty(file);
 	}
 	drawruns(c, runs);
 	Entry tail;
@@ -276,11 +281,11 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 			each(counted);
 		}
 	};
-	c.failed = withblocks([&](auto blocks) {
-		return countpass<decltype(blocks)>(file, c, counted.e, take);
+	Failure failed = withblocks([&](auto blocks) {
+		return countpass<decltype(blocks)>(file, chunk, c, counted.e, take);
 	});
-	if (c.failed.kind != none)
-		return false;
+	if (failed)
+		return failed;
 	if (c.layout.hashes > 0) {
 		// The last entry goes on into the bytes before the first "#".
 		c.wrap.e = wraparound(tail, c.head);
@@ -290,7 +295,7 @@ bool count(const reader &file, std::int64_t length, Counts &c,
 		tally(c, c.wrap);
 		each(c.wrap);
 	}
-	return true;
+	return {};
 }
 
 Failure readsempty(const reader &file)
@@ -301,7 +306,7 @@ Failure readsempty(const reader &file)
 	if (numread < 0)
 		return readfailure(0);
 	if (numread > 0)
-		return {notafile, "its length is 0, yet it reads as bytes, which a run prints from "
+		return {Kind::notafile, "its length is 0, yet it reads as bytes, which a run prints from "
 		                    "and the check cannot count"};
 	return {};
 }

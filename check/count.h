@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "chunks.h"
 #include "digest.h"
-#include "kinds.h"
+#include "failure.h"
 #include "offset.h"
 #include "scan.h"
 
@@ -56,30 +57,34 @@ struct Counts {
 	Counted shortest, longest;             // the first of each
 	Counted most, least;                   // of the entries that hold a byte
 	int runs = 0;                          // the seeds counted: 0 to runs - 1
-	Failure failed;                        // what ended the count early, if anything
-	Digest read;                           // of the bytes the pass read, in order
-	bool digests = true;                   // whether the pass keeps read
+	Digest digest;                         // of the bytes the pass read, in order
+	bool digests = true;                   // whether the pass keeps digest
 };
 
-// Counts the file of length bytes into c for the seeds 0 to runs - 1,
-// handing each entry to each once counted, in file order, the
-// wrap-around entry last (there is none without a "#"). A run of the
-// program is one of all the seeds; tests may count fewer, so that a small
-// file shows what only a large one would with all of them. Each byte is
-// read once: the file's last bytes first, for the windows that go past its
-// end, then the rest in order. False when the file cannot be read, or
-// reads as no file of length bytes does, with c.failed saying so; the
-// entries handed over until then were counted whole. Whether the file's
-// length is still length is the caller's to ask.
-bool count(const reader &file, std::int64_t length, Counts &c,
-           const std::function<void(const Counted &)> &each, int runs = seeds);
+// Counts into `c` the runs of the seeds 0 to `runs` - 1 in `file`, of
+// `length` bytes, and hands each entry to `each` once it is counted, in
+// file order, the wrap-around entry last (there is none without a "#").
+// A run of the program is one of all the seeds; tests may count fewer,
+// so that a small file shows what only a large one would with all of
+// them. Each byte is read once: the file's last bytes first, for the
+// windows that go past its end, then the rest in order, at most `chunk`
+// bytes to a read (chunksize, but where a test asks for small chunks to
+// reach their edges). Returns what stopped it, if anything: cannot-read,
+// or where the file reads as no file of `length` bytes does, changed
+// (not-a-file where `length` is 0, as readsempty says); the entries
+// handed over until then were counted whole. Whether the file's length
+// is still `length` is the caller's to ask.
+Failure count(const reader &file, std::int64_t length, Counts &c,
+              const std::function<void(const Counted &)> &each, int runs = seeds,
+              std::size_t chunk = chunksize);
 
-// What a file of a stated length of 0 reads as: nothing (none), a read
-// that fails, or bytes, which every run prints from as no empty file
-// gives them (a file of the system's): then not-a-file, for the check
-// cannot count it.
+// What `file`, of a stated length of 0, reads as: nothing, which is no
+// failure; a read that fails, cannot-read; or bytes, which every run
+// prints from as no empty file gives them (a file of the system's):
+// not-a-file, for the check cannot count it.
 Failure readsempty(const reader &file);
 
-// The runs that start in the entry or on the "#" after it, and of those
-// the ones that print nothing: once the count has passed that "#".
+// The runs of `c` that start in the entry `e` or on the "#" after it,
+// and of those the ones that print nothing: once the count has passed
+// that "#".
 std::pair<int, int> landing(const Counts &c, const Entry &e);

@@ -21,7 +21,7 @@ Failure drawseed()
 	static const Failure drawn = [] {
 		if (randomseed(seed))
 			return Failure{};
-		return Failure{randomfailed, std::strerror(errno)};
+		return Failure{Kind::randomfailed, std::strerror(errno)};
 	}();
 	return drawn;
 }
@@ -55,6 +55,6 @@ long mixedread(void *from, std::int64_t offset, std::span<char> into)
 	auto &m = *static_cast<Mixing *>(from);
 	long got = m.file.read(m.file.from, offset, into);
 	if (got > 0)
-		mix(*m.read, std::string_view(into.data(), static_cast<std::size_t>(got)));
+		mix(*m.digest, std::string_view(into.data(), static_cast<std::size_t>(got)));
 	return got;
 }

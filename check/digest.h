@@ -14,12 +14,12 @@
 #include <xxhash.h>
 
 #include "entry.h"
-#include "kinds.h"
+#include "failure.h"
 
 // Draws this run's seed from the system's random source, at the first
 // call, whose answer every later call gives: random-failed, with what
 // the system said, where it gives none, and then no digest is to be
-// taken; else none.
+// taken; else no failure.
 Failure drawseed();
 
 // A state begun with this run's seed, which drawseed has drawn.
@@ -30,14 +30,14 @@ struct Digest {
 	XXH3_state_t state = seeded();
 };
 
-// Mixes value into d.
+// Mixes `value` into `d`.
 void mix(Digest &d, std::uint64_t value);
 
-// Mixes bytes into d, in order: bytes handed over in runs mix as the same
-// bytes handed over at once.
+// Mixes `bytes` into `d`, in order: bytes handed over in runs mix as the
+// same bytes handed over at once.
 void mix(Digest &d, std::string_view bytes);
 
-// The number d has come to.
+// The number `d` has come to.
 std::uint64_t sum(const Digest &d);
 
 // What a reading that reads otherwise than the first says.
@@ -48,8 +48,10 @@ constexpr const char *bytesmoved = "its bytes changed meanwhile";
 // is of the file's bytes and of where each of them stands.
 struct Mixing {
 	reader file;
-	Digest *read;
+	Digest *digest;
 };
 
-// Reads as the file's reader does, mixing what it reads into read.
+// Reads into `into` what the file holds at `offset`, as its reader does,
+// through the Mixing that `from` points at, and mixes what it read into
+// that Mixing's digest.
 long mixedread(void *from, std::int64_t offset, std::span<char> into);

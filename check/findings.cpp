@@ -6,35 +6,35 @@
 #include "entry.h"
 #include "offset.h"
 
-// Keeps a finding among the first of its kind: out of the way of the
-// path every entry takes.
+// Keeps in `f` a finding of `kind` among the first of its kind, as add
+// makes it: out of the way of the path every entry takes.
 [[gnu::noinline]] static void list(Findings &f, Kind kind, std::int64_t line, const Entry &entry,
                                    const Numbers &numbers)
 {
-	f.listed[kind].push_back({kind, line, entry, numbers});
+	f.listed[ordinal(kind)].push_back({kind, line, entry, numbers});
 }
 
 void add(Findings &f, Kind kind, std::int64_t line, const Entry &entry, const Numbers &numbers)
 {
-	if (++f.total[kind] <= static_cast<std::int64_t>(maxlisted))
+	if (++f.total[ordinal(kind)] <= static_cast<std::int64_t>(maxlisted))
 		list(f, kind, line, entry, numbers);
 }
 
 void drop(Findings &f, Kind kind)
 {
-	f.listed[kind].clear();
-	f.total[kind] = 0;
+	f.listed[ordinal(kind)].clear();
+	f.total[ordinal(kind)] = 0;
 }
 
-// The entry as its neighbours see it.
+// The entry `counted` as its neighbours see it.
 static Near near(const Counted &counted)
 {
 	return {counted.e.hashat, counted.e.line, counted.e.bytes, counted.runs, counted.partial};
 }
 
-// Whether two neighbours are too long to print whole: a run that starts
-// on the first's first byte must find the "#" between them and the
-// second's last byte in its window.
+// Whether two neighbours, of `a` and `b` bytes, are too long to print
+// whole: a run that starts on the first's first byte must find the "#"
+// between them and the second's last byte in its window.
 static bool toolong(std::int64_t a, std::int64_t b)
 {
 	return a + b + 1 > static_cast<std::int64_t>(windowsize);
@@ -44,9 +44,10 @@ static bool toolong(std::int64_t a, std::int64_t b)
 // neighbours too long for the window together.
 constexpr std::int64_t halfwindow = windowsize / 2;
 
-// Names the entry when, with a neighbour, it is too long for the window and the
-// longer of the two, with what it does to the runs: those it cuts, those
-// that print nothing, and the entry after it, which comes up more often.
+// Names in `f` the entry `counted`, between `before` and `after`, when
+// with a neighbour it is too long for the window and the longer of the
+// two, with what it does to the runs of `c`: those it cuts, those that
+// print nothing, and the entry after it, which comes up more often.
 static void judge(Findings &f, const Counts &c, const Near &before, const Counted &counted,
                   const Near &after)
 {
@@ -62,11 +63,11 @@ static void judge(Findings &f, const Counts &c, const Near &before, const Counte
 		n.afterruns = after.runs;
 		n.afterpartial = after.partial;
 	}
-	add(f, longentry, counted.e.line, counted.e, n);
+	add(f, Kind::longentry, counted.e.line, counted.e, n);
 }
 
-// The long-entry rule's bookkeeping for the entries that are not on the
-// busiest path.
+// The long-entry rule's bookkeeping in `w` of the entry `counted`, one
+// that is not on the busiest path, judged into `f`.
 [[gnu::noinline]] static void ring(Findings &f, Waiting &w, const Counts &c,
                                    const Counted &counted)
 {
@@ -95,8 +96,8 @@ static void judge(Findings &f, const Counts &c, const Near &before, const Counte
 	judge(f, c, here, w.first, hashes > 2 ? near(w.second) : here);
 }
 
-// Whether the entry holds bytes, all of them blanks: a run that prints it
-// shows a bare blank line.
+// Whether the entry `e` holds bytes, all of them blanks: a run that
+// prints it shows a bare blank line.
 static bool blank(const Entry &e)
 {
 	return e.bytes > 0 && e.zero < 0 && !e.inked;
@@ -114,22 +115,22 @@ void judgeentry(Findings &f, const Counts &c, const Counted &counted)
 	bool bothended = counted.wrap && c.layout.hashes > 1 && c.head.bytes == 0 && e.bytes == 0;
 	// "#" inside lines count only where the whole file shows them slips.
 	if (e.midline)
-		add(f, midline, e.line, e, Midline{});
+		add(f, Kind::midline, e.line, e, Midline{});
 	if (e.bytes == 0 && !bothended)
-		add(f, emptyentry, e.line, e);
+		add(f, Kind::emptyentry, e.line, e);
 	else if (blank(e))
-		add(f, blankentry, e.line, e);
+		add(f, Kind::blankentry, e.line, e);
 	else if (e.bytes > 0 && e.last != '\n' && e.zero < 0)
-		add(f, noend, e.line, e);
+		add(f, Kind::noend, e.line, e);
 	if (e.zero >= 0) {
 		// The run that starts on its "#" prints the most of it: up to the
 		// zero, or to its window's end.
 		std::int64_t upto = (e.zero - e.hashat - 1 + c.length) % c.length;
-		add(f, zerobyte, e.zeroline, e,
+		add(f, Kind::zerobyte, e.zeroline, e,
 		    Zerobyte{std::min(upto, static_cast<std::int64_t>(windowsize) - 1), e.bytes});
 	}
 	if (counted.runs == 0 && !bothended)
-		add(f, neverprinted, e.line, e);
+		add(f, Kind::neverprinted, e.line, e);
 	Waiting &w = f.waiting;
 	// Most entries, between two short ones, need no more than their size
 	// and runs kept.
@@ -145,25 +146,25 @@ void judgefile(Findings &f, const Counts &c)
 {
 	const Layout &l = c.layout;
 	if (c.length == 0) {
-		add(f, emptyfile);
+		add(f, Kind::emptyfile);
 		return;
 	}
 	if (l.hashes == 0)
-		add(f, nohash);
+		add(f, Kind::nohash);
 	if (l.percents > 0 && l.hashes <= 1)
-		add(f, percentfile, 0, {}, Percentfile{l.percents});
+		add(f, Kind::percentfile, 0, {}, Percentfile{l.percents});
 	if (l.bom)
-		add(f, byteorder, 1);
+		add(f, Kind::byteorder, 1);
 	if (l.crlf * 2 > l.lf)
-		add(f, crlf, 0, {}, Crlf{l.crlf, l.lf});
+		add(f, Kind::crlf, 0, {}, Crlf{l.crlf, l.lf});
 	if (c.length - 1 > reach)
-		add(f, pastreach, 0, {}, Pastreach{reach});
+		add(f, Kind::pastreach, 0, {}, Pastreach{reach});
 	if (l.hashes == 1) {
 		const Counted &w = c.wrap;
 		// Each run is counted once: an empty entry printed whole prints
 		// nothing.
 		int whole = w.e.bytes > 0 ? w.runs - w.partial : 0;
-		add(f, onehash, w.e.line, {}, Onehash{whole, c.runs - whole - c.nothing, c.nothing});
+		add(f, Kind::onehash, w.e.line, {}, Onehash{whole, c.runs - whole - c.nothing, c.nothing});
 	} else if (l.hashes > 1) {
 		bool begins = c.head.bytes == 0, ends = c.wrap.e.bytes == c.head.bytes;
 		if (begins && ends) {
@@ -173,13 +174,13 @@ void judgefile(Findings &f, const Counts &c)
 			Entry last;
 			last.hashat = f.waiting.previous.hashat;
 			last.bytes = f.waiting.previous.bytes;
-			add(f, bothends, 0, {}, Bothends{landing(c, last).first});
+			add(f, Kind::bothends, 0, {}, Bothends{landing(c, last).first});
 		} else if (!begins && !ends) {
-			add(f, neitherend);
+			add(f, Kind::neitherend);
 		}
 	}
 	if (!slips(l))
-		drop(f, midline);
+		drop(f, Kind::midline);
 }
 
 int status(const Findings &f)
@@ -187,8 +188,8 @@ int status(const Findings &f)
 	int worst = 0;
 	for (std::size_t k = 0; k < kindcount; ++k)
 		if (f.total[k] > 0)
-			worst = std::max(worst, messages[k].level == error     ? 2
-			                        : messages[k].level == warning ? 1
+			worst = std::max(worst, messages[k].level == Level::error     ? 2
+			                        : messages[k].level == Level::warning ? 1
 			                                                       : 0);
 	return worst;
 }

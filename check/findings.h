@@ -54,7 +54,7 @@ using Numbers = std::variant<std::monostate, Onehash, Bothends, Percentfile, Crl
 
 // One finding.
 struct Finding {
-	Kind kind = none;
+	Kind kind = Kind::none;
 	std::int64_t line = 0; // 0 for the file as a whole
 	Entry entry{};         // the entry it is about, where it is about one
 	Numbers numbers{};
@@ -89,21 +89,22 @@ private:
 	friend void judgefile(Findings &f, const Counts &c);
 };
 
-// Records a finding of kind at line, about entry, with its numbers: the
-// one way a finding is made.
+// Records in `f` a finding of `kind` at `line`, about `entry`, with its
+// `numbers`: the one way a finding is made.
 void add(Findings &f, Kind kind, std::int64_t line = 0, const Entry &entry = {},
          const Numbers &numbers = {});
 
-// Forgets every finding of kind.
+// Forgets every finding of `kind` in `f`.
 void drop(Findings &f, Kind kind);
 
-// Judges one entry as the count hands it on, in file order, the
-// wrap-around entry last.
+// Judges into `f` the entry `counted` as the count `c` hands it on, in
+// file order, the wrap-around entry last.
 void judgeentry(Findings &f, const Counts &c, const Counted &counted);
 
-// Judges the file as a whole, once the count is done with it.
+// Judges into `f` the file as a whole, once the count `c` is done with
+// it.
 void judgefile(Findings &f, const Counts &c);
 
-// The exit status the findings make: 2 after an error, 1 after a
+// The exit status the findings `f` make: 2 after an error, 1 after a
 // warning, else 0.
 int status(const Findings &f);

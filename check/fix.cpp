@@ -22,7 +22,7 @@ constexpr std::string_view blanks = " \t\r\n";
 // The bytes before the file's first "#", as the first reading found them.
 struct Head {
 	std::int64_t bytes = 0;
-	Digest read; // of their runs, as the scan hands them to text
+	Digest digest; // of their runs, as the scan hands them to text
 };
 
 // The fixed text as it is written, into out. Entries are opened by "#"
@@ -37,7 +37,8 @@ struct Writer {
 	char last = '\0';       // its last byte
 };
 
-// Writes run, bytes of the entry that hold no zero byte.
+// Writes through `w` the bytes `run` of the entry, which hold no zero
+// byte.
 void putrun(Writer &w, std::string_view run)
 {
 	if (run.empty())
@@ -53,8 +54,8 @@ void putrun(Writer &w, std::string_view run)
 	w.last = run.back();
 }
 
-// Writes bytes of the entry, leaving out zero bytes, which can run for
-// gigabytes in a sparse file.
+// Writes through `w` the `bytes` of the entry, leaving out zero bytes,
+// which can run for gigabytes in a sparse file.
 void put(Writer &w, std::string_view bytes)
 {
 	for (;;) {
@@ -68,8 +69,9 @@ void put(Writer &w, std::string_view bytes)
 	}
 }
 
-// Ends the entry, with a line end where it has none: a CR it ends in
-// becomes the CR of a CR LF. One of blanks alone is taken back.
+// Ends the entry that `w` writes, with a line end where it has none: a
+// CR it ends in becomes the CR of a CR LF. One of blanks alone is taken
+// back.
 void endentry(Writer &w)
 {
 	if (w.inentry && !w.inked)
@@ -81,29 +83,35 @@ void endentry(Writer &w)
 	w.inentry = false;
 }
 
-// Writes the file's start, up to its first "#", at the end of the last
-// entry, which it joins: what stopped it, if anything (a start that reads
-// otherwise than it first did has changed), and in kept whether it held
-// a byte that stays.
+// Writes through `w` the start of `file`, up to its first "#", whose
+// `layout` and `head` the first reading found, at the end of the last
+// entry, which it joins, and puts in `kept` whether it held a byte that
+// stays. Returns what stopped it, if anything: changed where the start
+// reads otherwise than it first did.
 Failure joinhead(const reader &file, const Layout &layout, const Head &head, Writer &w, bool &kept)
 {
-	Digest read;
+	Digest again;
 	// Read from the file's start, in the runs the scan read it in.
 	Failure failed = readchunks(file, 0, head.bytes, [&](std::string_view bytes, std::int64_t at) {
-		mix(read, bytes);
+		mix(again, bytes);
 		if (at == 0 && layout.bom)
 			bytes.remove_prefix(std::min(bytes.size(), bom.size()));
 		kept = kept || bytes.find_first_not_of('\0') != std::string_view::npos;
 		put(w, bytes);
 	});
-	return failed.kind == none && sum(read) != sum(head.read) ? Failure{changed, bytesmoved}
-	                                                           : failed;
+	if (!failed && sum(again) != sum(head.digest))
+		return {Kind::changed, bytesmoved};
+	return failed;
 }
 
-// Writes the entries of a file whose entries "#" separates: the bytes
-// before the first "#" end the last entry, read again once it is written.
+// Writes through `w` the entries of `file`, of `length` bytes, whose
+// entries "#" separates, its `layout` and `head` as the first reading
+// found them: the bytes before the first "#" end the last entry, read
+// again once it is written. The reading's layout goes into `again`, its
+// digest into `digest`, and what the author may not expect into `notes`.
+// Returns what stopped the reading, if anything.
 Failure writehashes(const reader &file, std::int64_t length, const Layout &layout,
-                    const Head &head, Writer &w, Layout &again, Digest &read, Findings &notes)
+                    const Head &head, Writer &w, Layout &again, Digest &digest, Findings &notes)
 {
 	bool inhead = true, start = true;
 	Failure failed;
@@ -128,20 +136,20 @@ Failure writehashes(const reader &file, std::int64_t length, const Layout &layou
 			return;
 		}
 		if (e.midline && slips(layout))
-			add(notes, midline, e.line, e, Midline{true});
+			add(notes, Kind::midline, e.line, e, Midline{true});
 		if (e.toend) {
 			// Said where both the last entry and the start hold bytes that
 			// stay, and the two are no blanks alone.
 			bool tail = w.inentry, kept = false;
 			failed = joinhead(file, layout, head, w, kept);
 			if (tail && kept && w.inked)
-				add(notes, joined);
+				add(notes, Kind::joined);
 		}
 		endentry(w);
 	};
-	Mixing mixing{file, &read};
+	Mixing mixing{file, &digest};
 	Failure scanned = scan({mixedread, &mixing}, length, again, entry, take, text);
-	return scanned.kind != none ? scanned : failed;
+	return scanned ? scanned : failed;
 }
 
 // Where the entries of a file of "%" lines stand as it is written: each
@@ -156,13 +164,14 @@ struct Lines {
 	Percentline candidate;    // this line
 };
 
-// Ends the entry the lines are in.
+// Ends the entry that the lines `l` are in, written through `w`, and
+// notes in `notes` one that is left out.
 void endlines(Writer &w, Lines &l, Findings &notes)
 {
 	if (l.hashline > 0) {
 		takeback(w.out, l.entrystart);
 		w.inentry = false;
-		add(notes, hashinentry, l.hashline);
+		add(notes, Kind::hashinentry, l.hashline);
 	} else {
 		endentry(w);
 	}
@@ -170,7 +179,8 @@ void endlines(Writer &w, Lines &l, Findings &notes)
 	l.entrystart = position(w.out);
 }
 
-// Takes back the line just ended, a separator, and ends the entry before it.
+// Takes back from `w` the line of `l` just ended, a separator, and ends
+// the entry before it.
 void separator(Writer &w, Lines &l, Findings &notes)
 {
 	takeback(w.out, l.linestart);
@@ -180,7 +190,8 @@ void separator(Writer &w, Lines &l, Findings &notes)
 	endlines(w, l, notes);
 }
 
-// Writes bytes of a file of "%" lines, as the scan reads them.
+// Writes through `w` the `bytes` of a file of "%" lines, as the scan
+// reads them, the lines so far being `l`.
 void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 {
 	while (!bytes.empty()) {
@@ -206,10 +217,10 @@ void feedlines(Writer &w, Lines &l, Findings &notes, std::string_view bytes)
 	}
 }
 
-// Writes the entries of a file whose entries lines of a "%" and blanks
-// separate.
+// Writes through `w` the entries of `file`, of `length` bytes, whose
+// entries lines of a "%" and blanks separate, as writehashes does.
 Failure writepercents(const reader &file, std::int64_t length, const Layout &layout, Writer &w,
-                      Layout &again, Digest &read, Findings &notes)
+                      Layout &again, Digest &digest, Findings &notes)
 {
 	Lines l;
 	std::size_t skip = layout.bom ? bom.size() : 0;
@@ -223,7 +234,7 @@ Failure writepercents(const reader &file, std::int64_t length, const Layout &lay
 		if (!e.toend)
 			lines("#");
 	};
-	Mixing mixing{file, &read};
+	Mixing mixing{file, &digest};
 	Failure failed = scan({mixedread, &mixing}, length, again, entry, take, lines);
 	if (ispercent(l.candidate))
 		separator(w, l, notes);
@@ -232,15 +243,14 @@ Failure writepercents(const reader &file, std::int64_t length, const Layout &lay
 	return failed;
 }
 
-// Reads the file of length bytes a first time: its layout, its head (the
-// bytes before its first "#") and the digest of all it read into first.
-// What stopped it, if anything.
+// Reads `file`, of `length` bytes, a first time: into `layout` its
+// layout, into `head` the bytes before its first "#" and into `first`
+// the digest of all it read. Returns what stopped it, if anything.
 Failure readfirst(const reader &file, std::int64_t length, Layout &layout, Head &head,
                   Digest &first)
 {
 	if (length == 0) {
-		Failure failed = readsempty(file);
-		if (failed.kind != none)
+		if (Failure failed = readsempty(file))
 			return failed;
 	}
 	bool inhead = true;
@@ -252,61 +262,64 @@ Failure readfirst(const reader &file, std::int64_t length, Layout &layout, Head 
 	};
 	auto text = [&](std::string_view bytes) {
 		if (inhead)
-			mix(head.read, bytes);
+			mix(head.digest, bytes);
 	};
 	Entry entry;
 	Mixing mixing{file, &first};
 	return scan({mixedread, &mixing}, length, layout, entry, take, text);
 }
 
-// Writes the fixed text of the file, whose layout and head the first
-// reading found, through w, reading the file once more, into again and
-// read: what stopped the reading, if anything.
+// Writes through `w` the fixed text of `file`, whose `layout` and `head`
+// the first reading found, from "%" lines with `frompercent`, reading it
+// once more, into `again`, `digest` and `notes` as writehashes does:
+// what stopped the reading, if anything.
 Failure writefixed(const reader &file, std::int64_t length, bool frompercent, const Layout &layout,
-                   const Head &head, Writer &w, Layout &again, Digest &read, Findings &notes)
+                   const Head &head, Writer &w, Layout &again, Digest &digest, Findings &notes)
 {
 	// CR LF is kept where the file uses it throughout.
 	if (layout.lf > 0 && layout.crlf == layout.lf)
 		w.eol = "\r\n";
-	return frompercent ? writepercents(file, length, layout, w, again, read, notes)
-	                   : writehashes(file, length, layout, head, w, again, read, notes);
+	return frompercent ? writepercents(file, length, layout, w, again, digest, notes)
+	                   : writehashes(file, length, layout, head, w, again, digest, notes);
 }
 
-// What the second reading, of layout again and digest read, says of the
-// first, of layout and first: changed where it read otherwise.
-Failure against(const Layout &again, const Digest &read, const Layout &layout, const Digest &first)
+// What the second reading, of layout `again` and digest `digest`, says of
+// the first, of `layout` and `first`: changed where it read otherwise.
+Failure against(const Layout &again, const Digest &digest, const Layout &layout,
+                const Digest &first)
 {
-	if (again != layout || sum(read) != sum(first))
-		return {changed, bytesmoved};
+	if (again != layout || sum(digest) != sum(first))
+		return {Kind::changed, bytesmoved};
 	return {};
 }
 
-// Checks the fixed text as the check would, for the seeds 0 to runs - 1,
-// keeping its warnings in x.written, or in x what failed.
-void judgewritten(Fixed &x, int runs)
+// Checks the fixed text of `x` as the check would, for the seeds 0 to
+// `runs` - 1, keeping in x.written the warnings it finds: what stopped
+// the reading of the scratch file, if anything.
+Failure judgewritten(Fixed &x, int runs)
 {
 	Counts c;
 	c.digests = false;
-	if (!count({readhandle, &x.handle}, x.length, c,
-	           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs)) {
-		x.failed = {c.failed.kind, "the scratch file: " + c.failed.why};
-		return;
-	}
+	if (Failure failed = count({readhandle, &x.scratch.fd}, x.length, c,
+	                           [&](const Counted &e) { judgeentry(x.written, c, e); }, runs))
+		return {failed.kind, "the scratch file: " + failed.why};
 	judgefile(x.written, c);
 	// Only the warnings are told: the notes are of the fixed text's own
 	// layout, not of the file's.
 	for (std::size_t k = 0; k < kindcount; ++k)
-		if (messages[k].level != warning)
+		if (messages[k].level != Level::warning)
 			drop(x.written, static_cast<Kind>(k));
+	return {};
 }
 
-// Writes the fixed text of x to standard output, inside the system where
-// it can: what stopped the reading of the scratch file, if anything.
+// Writes the fixed text of `x` to standard output, inside the system
+// where it can: what stopped the reading of the scratch file, if
+// anything.
 Failure copyout(const Fixed &x)
 {
-	int handle = x.handle;
-	std::int64_t sent = flushout().kind == none ? sendscratch(handle, x.length) : 0;
-	Failure failed = readchunks({readhandle, &handle}, sent, x.length,
+	int fd = x.scratch.fd;
+	std::int64_t sent = !flushout() ? sendscratch(fd, x.length) : 0;
+	Failure failed = readchunks({readhandle, &fd}, sent, x.length,
 	                            [](std::string_view bytes, std::int64_t) { out(bytes); });
 	failed.subject = "the scratch file";
 	return failed;
@@ -314,44 +327,38 @@ Failure copyout(const Fixed &x)
 
 } // namespace
 
-Fixed fix(const reader &file, std::int64_t length, bool frompercent, int runs, int (*scratch)())
+Failure fix(const reader &file, std::int64_t length, bool frompercent, Fixed &x, int runs,
+            int (*make)())
 {
-	Fixed x;
 	Layout layout;
 	Head head;
 	Digest first;
-	x.failed = readfirst(file, length, layout, head, first);
-	if (x.failed.kind != none)
-		return x;
+	if (Failure failed = readfirst(file, length, layout, head, first))
+		return failed;
 	if (!frompercent && layout.percents > 0 && layout.hashes <= 1) {
-		add(x.notes, percentfile, 0, {}, Percentfile{layout.percents, true});
-		return x;
+		add(x.notes, Kind::percentfile, 0, {}, Percentfile{layout.percents, true});
+		return {};
 	}
 	Writer w;
 	Layout again;
-	Digest read;
-	x.failed = openscratch(scratch, w.out);
-	x.handle = w.out.handle;
-	if (x.failed.kind == none)
-		x.failed = writefixed(file, length, frompercent, layout, head, w, again, read, x.notes);
-	if (x.failed.kind == none)
-		x.failed = against(again, read, layout, first);
-	if (x.failed.kind == none)
-		x.failed = endscratch(w.out, x.length);
-	if (x.failed.kind != none)
-		return x;
-	if (x.length == 0)
-		add(x.notes, noentry);
-	else
-		judgewritten(x, runs);
-	return x;
-}
-
-void release(Fixed &x)
-{
-	if (x.handle >= 0)
-		closefile(x.handle);
-	x.handle = -1;
+	Digest digest;
+	std::int64_t written = 0;
+	Failure failed = openscratch(make, w.out);
+	if (!failed)
+		failed = writefixed(file, length, frompercent, layout, head, w, again, digest, x.notes);
+	if (!failed)
+		failed = against(again, digest, layout, first);
+	if (!failed)
+		failed = endscratch(w.out, written);
+	if (failed)
+		return failed;
+	x.scratch = std::move(w.out.handle);
+	x.length = written;
+	if (x.length == 0) {
+		add(x.notes, Kind::noentry);
+		return {};
+	}
+	return judgewritten(x, runs);
 }
 
 int fixfile(const char *path, bool frompercent)
@@ -364,29 +371,26 @@ int fixfile(const char *path, bool frompercent)
 		return 2;
 	Input in;
 	Failure failed = drawseed();
-	if (failed.kind == none)
+	if (!failed)
 		failed = openinput(path, in);
-	if (failed.kind != none) {
+	if (failed) {
 		tell(path, failed);
 		return 2;
 	}
-	return fixopened(path, in, {readhandle, &in.handle}, frompercent);
+	return fixopened(path, in, {readhandle, &in.handle.fd}, frompercent);
 }
 
 int fixopened(const char *path, const Input &in, const reader &data, bool frompercent)
 {
-	Fixed x = fix(data, in.length, frompercent);
-	Failure failed = x.failed.kind != none ? x.failed : changes(path, in);
-	closefile(in.handle);
-	int worst = 2;
-	if (failed.kind == none) {
+	Fixed x;
+	Failure failed = fix(data, in.length, frompercent, x);
+	if (!failed)
+		failed = changes(path, in);
+	if (!failed) {
 		report(path, x.notes, true);
 		report("standard output", x.written, true);
 		failed = copyout(x);
-		if (failed.kind == none)
-			worst = std::max(status(x.notes), status(x.written));
 	}
 	tell(path, failed);
-	release(x);
-	return worst;
+	return failed ? 2 : std::max(status(x.notes), status(x.written));
 }

@@ -15,18 +15,18 @@ namespace
 constexpr const char *unnamed =
         "the system does not say which file it is, which could be the input: nothing is written";
 
-// What refuses the run the file at path, whose match with standard
-// output is output and with standard error is error: none where neither
-// is it, unsaid where standard error is it.
-Failure refusal(const char *path, Match output, Match error)
+// What refuses the run the file at `path`, whose match with standard
+// output is `output` and with standard error is `errors`: no failure
+// where neither is it; where standard error is it, a failure of standard
+// error, which nothing says, for a word would go into the file.
+Failure refusal(const char *path, Match output, Match errors)
 {
-	// A word would go into the file.
-	if (error != apart)
-		return {inputisoutput, "", path, true};
-	if (output == same)
-		return {inputisoutput, "", path};
-	if (output == untold)
-		return {outputfailed, unnamed, "standard output"};
+	if (errors != Match::apart)
+		return {Kind::inputisoutput, "", standarderror};
+	if (output == Match::same)
+		return {Kind::inputisoutput, "", path};
+	if (output == Match::untold)
+		return {Kind::outputfailed, unnamed, "standard output"};
 	return {};
 }
 
@@ -38,15 +38,15 @@ std::vector<Failure> intooutput(std::span<const char *const> paths)
 	// whatever stream it is.
 	auto regular = [](const char *path) { return !irregular(path); };
 	for (const char *path : paths)
-		if (regular(path) && pathmatch(path, 2) != apart)
-			return {refusal(path, apart, same)};
+		if (regular(path) && pathmatch(path, 2) != Match::apart)
+			return {refusal(path, Match::apart, Match::same)};
 	std::vector<Failure> refused;
 	for (const char *path : paths) {
-		Failure f = refusal(path, regular(path) ? pathmatch(path, 1) : apart, apart);
+		Failure f = refusal(path, regular(path) ? pathmatch(path, 1) : Match::apart, Match::apart);
 		// Said once, and not after another: it is the stream that is untold,
 		// whatever the file.
-		bool again = f.kind == outputfailed && !refused.empty();
-		if (f.kind != none && !again)
+		bool again = f.kind == Kind::outputfailed && !refused.empty();
+		if (f && !again)
 			refused.push_back(f);
 	}
 	return refused;
@@ -54,33 +54,29 @@ std::vector<Failure> intooutput(std::span<const char *const> paths)
 
 Failure openinput(const char *path, Input &in)
 {
-	in.handle = openfile(path);
-	if (in.handle < 0) {
+	in.handle = Handle(openfile(path));
+	int fd = in.handle.fd;
+	if (fd < 0) {
 		// A system that refuses to open a folder says only that access is denied.
 		if (irregular(path))
-			return {notafile, ""};
-		return {cannotopen, std::strerror(errno)};
+			return {Kind::notafile, ""};
+		return {Kind::cannotopen, std::strerror(errno)};
 	}
-	Failure failed;
-	if (madeup(in.handle)) {
-		failed = {notafile, "the system makes it up as it is read, whatever length it states"};
-	} else {
-		in.clock = now();
-		in.before = stamp(in.handle);
-		in.length = filesize(in.handle);
-		// The file opened, whichever its name names now, is held to the
-		// streams before a byte of it is read.
-		failed = in.length < 0 ? Failure{notafile, ""}
-		                       : refusal(path, handlematch(in.handle, 1), handlematch(in.handle, 2));
-	}
-	if (failed.kind != none)
-		closefile(in.handle);
-	return failed;
+	if (madeup(fd))
+		return {Kind::notafile, "the system makes it up as it is read, whatever length it states"};
+	in.clock = now();
+	in.before = stamp(fd);
+	in.length = filesize(fd);
+	// The file opened, whichever its name names now, is held to the
+	// streams before a byte of it is read.
+	if (in.length < 0)
+		return {Kind::notafile, ""};
+	return refusal(path, handlematch(fd, 1), handlematch(fd, 2));
 }
 
 bool isoutput(const Failure &failed)
 {
-	return failed.kind == inputisoutput || failed.kind == outputfailed;
+	return failed.kind == Kind::inputisoutput || failed.kind == Kind::outputfailed;
 }
 
 bool racy(const Input &in)
@@ -90,14 +86,14 @@ bool racy(const Input &in)
 
 Failure changes(const char *path, const Input &in)
 {
-	Stamp after = stamp(in.handle), atname = stampat(path);
+	Stamp after = stamp(in.handle.fd), atname = stampat(path);
 	if (after.size != in.length)
-		return {changed, "its length changed meanwhile, from " + std::to_string(in.length) +
+		return {Kind::changed, "its length changed meanwhile, from " + std::to_string(in.length) +
 		                         " to " + std::to_string(after.size) + " bytes"};
 	if (after != in.before)
-		return {changed, "written to meanwhile"};
+		return {Kind::changed, "written to meanwhile"};
 	// A name removed meanwhile names nothing else: what was read stays whole.
 	if (atname != Stamp{} && (atname.volume != after.volume || atname.index != after.index))
-		return {changed, "replaced meanwhile: its name names another file now"};
+		return {Kind::changed, "replaced meanwhile: its name names another file now"};
 	return {};
 }

@@ -5,10 +5,9 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 
 // In the order the warnings of a file are printed.
-enum Kind {
+enum class Kind {
 	emptyfile,
 	nohash,
 	onehash,
@@ -44,12 +43,19 @@ enum Kind {
 	none
 };
 
+// Where `kind` stands among the kinds: its row of messages, and its
+// place in every table of the kinds.
+constexpr std::size_t ordinal(Kind kind)
+{
+	return static_cast<std::size_t>(kind);
+}
+
 // How many kinds the table holds: every kind but none.
-constexpr std::size_t kindcount = none;
+constexpr std::size_t kindcount = ordinal(Kind::none);
 
 // What a kind does to the exit status: a note leaves it, a warning makes
 // it 1 and an error 2.
-enum Level { note, warning, error };
+enum class Level { note, warning, error };
 
 struct Message {
 	const char *name; // as printed, and as the README and manual list it
@@ -59,14 +65,3 @@ struct Message {
 };
 
 extern const std::array<Message, kindcount> messages;
-
-// What stopped a read, a write or a check of a file: its kind, none when
-// nothing did, and its text, to be said once, by whoever started the
-// work, under subject, or under the file's path where subject is empty.
-// Where unsaid, nothing is said, for the words would go into the input.
-struct Failure {
-	Kind kind = none;
-	std::string why{};
-	std::string subject{};
-	bool unsaid = false;
-};

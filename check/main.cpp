@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check.h"
+#include "failure.h"
 #include "fix.h"
 #include "input.h"
 #include "kinds.h"
@@ -20,7 +21,7 @@ static std::string usage()
 {
 	std::string notes;
 	for (const Message &m : messages)
-		if (m.level == note)
+		if (m.level == Level::note)
 			notes.append(notes.empty() ? "" : ", ").append(m.name);
 	// "a, b, c" becomes "a, b and c".
 	std::size_t last = notes.rfind(", ");
@@ -47,16 +48,18 @@ static std::string usage()
 	       "read, the output could not be written, or the command line is wrong.\n";
 }
 
-// Ends a run: what out holds is written, or the run ends with 2 and says
-// why; it ends with 2 too where standard error lost what it was given.
+// Ends a run with `status`: what out holds is written, or the run ends
+// with 2 and says why; it ends with 2 too where standard error lost what
+// it was given.
 static int finish(int status)
 {
 	Failure failed = flushout();
 	tell(std::nullopt, failed);
-	return failed.kind == none && !errorslost() ? status : 2;
+	return !failed && !errorslost() ? status : 2;
 }
 
-// The run of the command line argv, which ends with the status it gives.
+// The run of the command line `argv`, of `argc` arguments, which ends
+// with the status it gives.
 static int run(int argc, char **argv)
 {
 	std::vector<std::string> args = arguments(argc, argv);
@@ -84,7 +87,7 @@ static int run(int argc, char **argv)
 			out("adagifer-check " VERSION "\n");
 			return finish(0);
 		} else {
-			say(std::nullopt, 0, commandline, "unknown option " + std::string(arg));
+			say(std::nullopt, 0, Kind::commandline, "unknown option " + std::string(arg));
 			errout(usage());
 			return 2;
 		}
@@ -99,7 +102,7 @@ static int run(int argc, char **argv)
 	else if (frompercent && !fixing)
 		wrong = "--from-percent goes with --fix";
 	if (wrong != nullptr) {
-		say(std::nullopt, 0, commandline, wrong);
+		say(std::nullopt, 0, Kind::commandline, wrong);
 		errout(usage());
 		return 2;
 	}
@@ -121,7 +124,7 @@ static int run(int argc, char **argv)
 		} catch (const std::bad_alloc &) {
 			// A limit on the run's memory (ulimit -v): what was said of
 			// the file stands, and the run goes on with the next.
-			say(file, 0, outofmemory, "");
+			say(file, 0, Kind::outofmemory, "");
 			worst = 2;
 		}
 		// A file that was one of the streams by the time it was opened
@@ -143,7 +146,7 @@ int main(int argc, char **argv)
 		return run(argc, argv);
 	} catch (const std::bad_alloc &) {
 		// Memory refused before the files' work, or after it: of no file.
-		say(std::nullopt, 0, outofmemory, "");
+		say(std::nullopt, 0, Kind::outofmemory, "");
 		return finish(2);
 	}
 }

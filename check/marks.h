@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: ISC
-// Where the scan finds the bytes it stops at: "#", line ends, CR, "%"
-// and an entry's first zero byte, 64 bytes at a time, by one of three
-// block policies (words, SSE2, AVX2), the one the processor runs best
-// chosen once a run.
+// Where the scan finds the bytes it may stop at, its specials ("#", "%",
+// CR and an entry's first zero byte), and the line ends, 64 bytes at a
+// time, by one of three block policies (words, SSE2, AVX2), the one the
+// processor runs best chosen once a run.
 #pragma once
 
 #include <algorithm>
@@ -26,10 +26,10 @@ struct Marks {
 	std::size_t base = 0, end = 0; // the bytes the masks cover
 	std::size_t first = 0;         // the chunk's first byte the scan reads
 	char before = '\n';            // and the byte the scan saw before it
-	bool withzeros = false;        // stops holds the zero bytes
-	// "#", "%" and CR, zero bytes where withzeros, and a line end that
-	// follows a CR across the chunk's start.
-	std::uint64_t stops = 0;
+	bool withzeros = false;        // specials holds the zero bytes
+	// The specials: "#", "%" and CR, zero bytes where withzeros, and a
+	// line end that follows a CR across the chunk's start.
+	std::uint64_t specials = 0;
 	std::uint64_t lfs = 0; // line ends
 };
 
@@ -39,8 +39,8 @@ constexpr std::size_t blocksize = 64;
 // 16 bytes, compared at once.
 using Lanes = unsigned char __attribute__((vector_size(16)));
 
-// The high bit of each byte of word that equals c, and no other bit: no
-// sum carries from one byte into the next.
+// The high bit of each byte of `word` that equals `c`, and no other bit:
+// no sum carries from one byte into the next.
 constexpr std::uint64_t equalbytes(std::uint64_t word, unsigned char c)
 {
 	constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7f;
@@ -48,16 +48,17 @@ constexpr std::uint64_t equalbytes(std::uint64_t word, unsigned char c)
 	return ~(((x & lows) + lows) | x) & ~lows;
 }
 
-// The marks of the blocksize bytes from at into m, zero standing for the
-// zero byte, 16 bytes to a comparison, whose bits Blocks::bitsof gathers.
+// Puts into `m` the marks of the blocksize bytes from `at`, `zero`
+// standing for the zero byte, 16 bytes to a comparison, whose bits
+// Blocks::bitsof gathers.
 template <typename Blocks>
 void filllanes(Marks &m, const char *at, char zero)
 {
-	m.stops = m.lfs = 0;
+	m.specials = m.lfs = 0;
 	for (std::size_t b = 0; b < blocksize; b += sizeof(Lanes)) {
 		Lanes v;
 		std::memcpy(&v, at + b, sizeof v);
-		m.stops |= Blocks::bitsof((v == '#') | (v == '%') | (v == '\r') |
+		m.specials |= Blocks::bitsof((v == '#') | (v == '%') | (v == '\r') |
 		                          (v == static_cast<unsigned char>(zero)))
 		           << b;
 		m.lfs |= Blocks::bitsof(v == '\n') << b;
@@ -65,17 +66,18 @@ void filllanes(Marks &m, const char *at, char zero)
 }
 
 // The block policies. Each has
-// - fill(m, at, zero): the marks of the blocksize bytes from at into m,
-//   zero standing for the zero byte ("#" where zero bytes are no stop);
-// - unstopped(m, bytes, i, zero, lf): how many of the bytes from i on, in
-//   whole blocks, hold no "#", "%", CR or zero, their line ends added to
-//   lf; where it stops at a block, m may be left filled there;
-// - bitcount(bits): how many bits of bits are set.
+// - fill(m, at, zero), which puts into `m` the marks of the blocksize
+//   bytes from `at`, `zero` standing for the zero byte ("#" where zero
+//   bytes are no special);
+// - unstopped(m, bytes, i, zero, lf): how many of `bytes` from bytes[i]
+//   on, in whole blocks, hold no "#", "%", CR or `zero`, their line ends
+//   added to `lf`; where it stops at a block, `m` may be left filled there;
+// - bitcount(bits): how many bits of `bits` are set.
 
 // Eight bytes to a word: every processor's, the one where there is no
 // SSE2.
 struct Words {
-	// One bit for each byte of hit, a comparison (each byte 0xff or 0),
+	// One bit for each byte of `hit`, a comparison (each byte 0xff or 0),
 	// the first byte in memory lowest: each word's high bits gathered by
 	// a multiply.
 	static std::uint64_t bitsof(Lanes hit)
@@ -104,21 +106,21 @@ struct Words {
 		for (; k + blocksize <= bytes.size(); k += blocksize) {
 			std::array<std::uint64_t, blocksize / 8> words;
 			std::memcpy(words.data(), bytes.data() + k, blocksize);
-			// A block of zero bytes, as a sparse file's holes are: a stop
+			// A block of zero bytes, as a sparse file's holes are: special
 			// only where zero bytes are.
 			if (std::all_of(words.begin(), words.end(), [](std::uint64_t word) { return word == 0; })) {
 				if (zero == '\0')
 					break;
 				continue;
 			}
-			std::uint64_t stops = 0, ends = 0;
+			std::uint64_t specials = 0, ends = 0;
 			for (std::uint64_t word : words) {
-				stops |= equalbytes(word, '#') | equalbytes(word, '%') | equalbytes(word, '\r') |
+				specials |= equalbytes(word, '#') | equalbytes(word, '%') | equalbytes(word, '\r') |
 				         equalbytes(word, static_cast<unsigned char>(zero));
 				// Each byte of ends counts the line ends at its place: 8 at most.
 				ends += equalbytes(word, '\n') >> 7;
 			}
-			if (stops != 0)
+			if (specials != 0)
 				break;
 			lf += static_cast<std::int64_t>(ends * 0x0101010101010101 >> 56);
 		}
@@ -150,16 +152,16 @@ struct Sse2 {
 	{
 		std::size_t k = i;
 		for (; k + blocksize <= bytes.size(); k += blocksize) {
-			Lanes stops{}, ends{};
+			Lanes specials{}, ends{};
 			for (std::size_t b = 0; b < blocksize; b += sizeof(Lanes)) {
 				Lanes v;
 				std::memcpy(&v, bytes.data() + k + b, sizeof v);
-				stops |= reinterpret_cast<Lanes>((v == '#') | (v == '%') | (v == '\r') |
+				specials |= reinterpret_cast<Lanes>((v == '#') | (v == '%') | (v == '\r') |
 				                                 (v == static_cast<unsigned char>(zero)));
 				// Each line end's comparison is all ones: -1.
 				ends -= reinterpret_cast<Lanes>(v == '\n');
 			}
-			if (_mm_movemask_epi8(reinterpret_cast<__m128i>(stops)) != 0)
+			if (_mm_movemask_epi8(reinterpret_cast<__m128i>(specials)) != 0)
 				break;
 			__m128i sums = _mm_sad_epu8(reinterpret_cast<__m128i>(ends), _mm_setzero_si128());
 			lf += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
@@ -186,31 +188,35 @@ struct Sse2 {
 // 32 bytes at a time, where the processor has AVX2: only inside code
 // compiled for it (nextevent's), into which these inline.
 struct Avx2 {
-	// Each byte of v that is "#", "%", CR or zero, as all ones: each stop
-	// is the only one of its low four bits, so a shuffle of a table by
-	// them gives each byte the stop it may be. The table's other places
-	// hold bytes that no byte with their low bits is; a byte of 0x80 and
-	// up shuffles to 0, which it is not either.
-	[[gnu::target("avx2")]] static __m256i stopsof(__m256i v, char zero)
+	// Each byte of `v` that is "#", "%", CR or `zero`, as all ones: each
+	// special is the only one of its low four bits, so a shuffle of a
+	// table by them gives each byte the special it may be. The table's
+	// other places hold bytes that no byte with their low bits is; a byte
+	// of 0x80 and up shuffles to 0, which it is not either.
+	[[gnu::target("avx2")]] static __m256i specialsof(__m256i v, char zero)
 	{
-		const char none = zero == '\0' ? '\0' : '\1';
-		const __m256i table = _mm256_setr_epi8(none, 0, 0, '#', 0, '%', 0, 0, 0, 0, 0, 0, 0, '\r', 0, 0,
-		                                       none, 0, 0, '#', 0, '%', 0, 0, 0, 0, 0, 0, 0, '\r', 0, 0);
+		// The place of low bits 0: the zero byte, or where zero bytes are
+		// no special, 1, which no such byte is.
+		const char lowzero = zero == '\0' ? '\0' : '\1';
+		const __m256i table =
+		        _mm256_setr_epi8(lowzero, 0, 0, '#', 0, '%', 0, 0, 0, 0, 0, 0, 0, '\r', 0, 0,
+		                         lowzero, 0, 0, '#', 0, '%', 0, 0, 0, 0, 0, 0, 0, '\r', 0, 0);
 		return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
 	}
 
-	// One bit for each byte of hit, a comparison, the first byte lowest.
+	// One bit for each byte of `hit`, a comparison, the first byte lowest.
 	[[gnu::target("avx2")]] static std::uint64_t bitsof(__m256i hit)
 	{
 		return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
 	}
 
-	// The marks of 64 bytes from the comparisons of their halves: their
-	// stops, low and high, and their line ends.
+	// Puts into `m` the marks of 64 bytes from the comparisons of their
+	// halves: their specials, `low` and `high`, and their line ends,
+	// `lowends` and `highends`.
 	[[gnu::target("avx2")]] static void fillfrom(Marks &m, __m256i low, __m256i high,
 	                                             __m256i lowends, __m256i highends)
 	{
-		m.stops = bitsof(low) | bitsof(high) << 32;
+		m.specials = bitsof(low) | bitsof(high) << 32;
 		m.lfs = bitsof(lowends) | bitsof(highends) << 32;
 	}
 
@@ -219,7 +225,7 @@ struct Avx2 {
 		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
 		__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32));
 		const __m256i lf = _mm256_set1_epi8('\n');
-		fillfrom(m, stopsof(v, zero), stopsof(w, zero), _mm256_cmpeq_epi8(v, lf),
+		fillfrom(m, specialsof(v, zero), specialsof(w, zero), _mm256_cmpeq_epi8(v, lf),
 		         _mm256_cmpeq_epi8(w, lf));
 	}
 
@@ -234,10 +240,10 @@ struct Avx2 {
 		for (; k + blocksize <= bytes.size(); k += blocksize) {
 			__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k));
 			__m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes.data() + k + 32));
-			__m256i low = stopsof(v, zero), high = stopsof(w, zero);
+			__m256i low = specialsof(v, zero), high = specialsof(w, zero);
 			__m256i vends = _mm256_cmpeq_epi8(v, newline), wends = _mm256_cmpeq_epi8(w, newline);
-			__m256i stops = _mm256_or_si256(low, high);
-			if (!_mm256_testz_si256(stops, stops)) {
+			__m256i specials = _mm256_or_si256(low, high);
+			if (!_mm256_testz_si256(specials, specials)) {
 				m.base = k;
 				m.end = k + blocksize;
 				m.withzeros = zero == '\0';
@@ -270,9 +276,9 @@ inline const bool hasavx2 = [] {
 }();
 #endif
 
-// Calls each with the block policy this processor runs best, and returns
-// what it returns: AVX2 where an x86-64 processor has it, else SSE2;
-// words on every other processor.
+// Calls `each` with the block policy this processor runs best, and
+// returns what it returns: AVX2 where an x86-64 processor has it, else
+// SSE2; words on every other processor.
 template <typename Each>
 auto withblocks(const Each &each)
 {
@@ -285,7 +291,8 @@ auto withblocks(const Each &each)
 #endif
 }
 
-// Looks ahead from base, at most 64 bytes, for zero bytes too with zeros.
+// Looks ahead in `bytes` from bytes[base], at most 64 bytes, into `m`:
+// for zero bytes too where `zeros` is set.
 template <typename Blocks>
 void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool zeros)
 {
@@ -295,21 +302,21 @@ void lookahead(Marks &m, std::string_view bytes, std::size_t base, bool zeros)
 	// Without zeros, the zero byte's comparison looks for "#" again.
 	const char zero = zeros ? '\0' : '#';
 	if (m.end - base < blocksize) {
-		m.stops = m.lfs = 0;
+		m.specials = m.lfs = 0;
 		for (std::size_t k = base; k < m.end; ++k) {
 			char c = bytes[k];
-			m.stops |= std::uint64_t{c == '#' || c == '%' || c == '\r' || c == zero} << (k - base);
+			m.specials |= std::uint64_t{c == '#' || c == '%' || c == '\r' || c == zero} << (k - base);
 			m.lfs |= std::uint64_t{c == '\n'} << (k - base);
 		}
 	} else {
 		Blocks::fill(m, bytes.data() + base, zero);
 	}
 	if (base == m.first && m.before == '\r')
-		m.stops |= m.lfs & 1;
+		m.specials |= m.lfs & 1;
 }
 
-// Looks ahead from i unless the marks cover it, as zeros asks: false at
-// the bytes' end.
+// Looks ahead in `bytes` from bytes[i], as `zeros` asks, unless the marks
+// `m` cover it already: false at the bytes' end.
 template <typename Blocks>
 bool covered(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
 {
@@ -321,14 +328,14 @@ bool covered(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
 	return true;
 }
 
-// Where the first "#" or line end of bytes from i on is, or with zeros the
-// first of those or a zero byte; bytes.size() where there is none. i
-// never goes back.
+// Where the first "#" or line end of `bytes` from bytes[i] on is, or with
+// `zeros` the first of those or a zero byte: bytes.size() where there is
+// none. `i` never goes back, the marks `m` being of bytes from there on.
 template <typename Blocks>
 std::size_t nextmark(Marks &m, std::string_view bytes, std::size_t i, bool zeros)
 {
 	for (; covered<Blocks>(m, bytes, i, zeros); i = m.end)
-		for (std::uint64_t bits = (m.stops | m.lfs) >> (i - m.base); bits != 0; bits &= bits - 1) {
+		for (std::uint64_t bits = (m.specials | m.lfs) >> (i - m.base); bits != 0; bits &= bits - 1) {
 			std::size_t k = i + static_cast<std::size_t>(std::countr_zero(bits));
 			if (bytes[k] == '#' || bytes[k] == '\n' || (zeros && bytes[k] == '\0'))
 				return k;
@@ -341,11 +348,12 @@ struct Lineends {
 	std::int64_t lf = 0, crlf = 0;
 };
 
-// Where the first "#" of bytes from i on is, or "%" that starts a line,
-// or with zeros those or a zero byte; bytes.size() where there is none.
-// Counts the line ends before it into lines. i never goes back. Stretches
-// without stops go by in whole blocks (unstopped), their line ends counted
-// in bulk; only the blocks that hold a stop are looked at bit by bit.
+// Where the first "#" of `bytes` from bytes[i] on is, or "%" that starts
+// a line, or with `zeros` those or a zero byte: bytes.size() where there
+// is none. Counts the line ends before it into `lines`. `i` never goes
+// back, the marks `m` being of bytes from there on. Stretches without
+// specials go by in whole blocks (unstopped), their line ends counted in
+// bulk; only the blocks that hold a special are looked at bit by bit.
 template <typename Blocks>
 std::size_t findevent(Marks &m, std::string_view bytes, std::size_t i, bool zeros, Lineends &lines)
 {
@@ -355,7 +363,7 @@ std::size_t findevent(Marks &m, std::string_view bytes, std::size_t i, bool zero
 		if (!covered<Blocks>(m, bytes, i, zeros))
 			return bytes.size();
 		std::size_t shift = i - m.base, n = m.end - i;
-		std::uint64_t bits = m.stops >> shift;
+		std::uint64_t bits = m.specials >> shift;
 		for (; bits != 0; bits &= bits - 1) {
 			std::size_t k = i + static_cast<std::size_t>(std::countr_zero(bits));
 			char c = bytes[k], previous = k == m.first ? m.before : bytes[k - 1];

@@ -21,22 +21,22 @@ Failure outfailure;   // the write standard output refused, if any
 bool errlost = false; // whether standard error refused a text
 bool ended = false;   // whether endoutput has ended all output
 
-// Writes the first n bytes out holds, unless standard output has refused
-// a write before, which it then keeps in outfailure.
+// Writes the first `n` bytes out holds, unless standard output has
+// refused a write before, which it then keeps in outfailure.
 void writeheld(std::size_t n)
 {
-	if (outfailure.kind == none && n > 0 && !show(1, {held.data(), n}))
-		outfailure = {outputfailed, errno != 0 ? std::strerror(errno) : "", "standard output"};
+	if (!outfailure && n > 0 && !show(1, {held.data(), n}))
+		outfailure = {Kind::outputfailed, errno != 0 ? std::strerror(errno) : "", "standard output"};
 	held.erase(0, n);
 }
 
-// n and the word for n of something.
+// `n` and the word for n of something: `one`, or `many`.
 std::string plural(std::int64_t n, const char *one, const char *many)
 {
 	return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// A count of runs as odds: "1 in N (P%)", or "never".
+// `count` runs as odds: "1 in N (P%)", or "never".
 std::string odds(std::int64_t count)
 {
 	char text[64];
@@ -48,7 +48,7 @@ std::string odds(std::int64_t count)
 	return text;
 }
 
-// A count of runs as a share of all of them, to a tenth of a percent: a
+// `count` runs as a share of all of them, to a tenth of a percent: a
 // share that rounds to 0.0% or 100.0% and is neither is under 0.1% or
 // over 99.9%.
 std::string percent(std::int64_t count)
@@ -63,7 +63,7 @@ std::string percent(std::int64_t count)
 	return text;
 }
 
-// The length of the character at s's start where it is one that a
+// The length of the character at the start of `s` where it is one that a
 // terminal or a viewer acts on rather than shows, else 0: the C0
 // controls and DEL, the C1 controls (U+0080 to U+009F, CSI and NEL among
 // them), the line and paragraph separators (U+2028, U+2029) and the
@@ -83,7 +83,7 @@ std::size_t control(std::string_view s)
 	return controls ? 3 : 0;
 }
 
-// A byte as \xNN.
+// The byte `c` as \xNN.
 std::string escaped(unsigned char c)
 {
 	char hex[5];
@@ -91,9 +91,9 @@ std::string escaped(unsigned char c)
 	return hex;
 }
 
-// Bytes as a person reads them: each control (as control finds them) as
-// a space (where together is set, none at the start or after a space),
-// bytes that are not UTF-8 as \xNN.
+// The bytes `s` as a person reads them: each control (as control finds
+// them) as a space (where `together` is set, none at the start or after a
+// space), bytes that are not UTF-8 as \xNN.
 std::string shown(std::string_view s, bool together)
 {
 	std::string text;
@@ -114,9 +114,9 @@ std::string shown(std::string_view s, bool together)
 	return text;
 }
 
-// The entry's first bytes as a person reads them, as shown shows them:
-// where the entry goes on past them, a character they cut in two is left
-// out whole.
+// The first bytes of the entry `e` as a person reads them, as shown
+// shows them, with `together`: where the entry goes on past them, a
+// character they cut in two is left out whole.
 std::string readable(const Entry &e, bool together)
 {
 	std::string_view s = opening(e);
@@ -160,10 +160,12 @@ std::string named(const Entry &e)
 namespace
 {
 
-// What a finding says beyond its kind's text, for each kind's numbers.
+// What the finding `found` says beyond its kind's text, for each kind's
+// numbers.
 std::string told(const Finding &found, std::monostate)
 {
-	bool names = found.kind == noend || found.kind == blankentry || found.kind == neverprinted;
+	bool names = found.kind == Kind::noend || found.kind == Kind::blankentry ||
+	             found.kind == Kind::neverprinted;
 	return names ? named(found.entry) : "";
 }
 
@@ -242,7 +244,7 @@ std::string told(const Finding &found, const Zerobyte &n)
 	       "nothing in place of the entry that follows";
 }
 
-// What a finding says beyond its kind's text.
+// What the finding `found` says beyond its kind's text.
 std::string detail(const Finding &found)
 {
 	return std::visit([&](const auto &n) { return told(found, n); }, found.numbers);
@@ -287,8 +289,8 @@ bool errorslost()
 void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
          std::string_view detail, bool toerr, std::int64_t more)
 {
-	const Message &m = messages[kind];
-	std::string s = m.level == error ? "adagifer-check: " : "";
+	const Message &m = messages[ordinal(kind)];
+	std::string s = m.level == Level::error ? "adagifer-check: " : "";
 	if (file) {
 		s += pathshown(*file);
 		if (line > 0)
@@ -305,7 +307,7 @@ void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
 		s += detail;
 	}
 	s += "\n";
-	if (m.level == error || toerr)
+	if (m.level == Level::error || toerr)
 		errout(s);
 	else
 		out(s);
@@ -313,7 +315,8 @@ void say(std::optional<std::string_view> file, std::int64_t line, Kind kind,
 
 void tell(std::optional<std::string_view> file, const Failure &failed)
 {
-	if (failed.kind == none || failed.unsaid)
+	// Of standard error itself nothing can be said: it would go there.
+	if (!failed || failed.subject == standarderror)
 		return;
 	if (!failed.subject.empty())
 		file = failed.subject;
@@ -374,8 +377,8 @@ std::int64_t rowof(std::int64_t runs, std::int64_t entries, const Width &w)
 	return w.parts * (whole - 1) + (2 * w.parts * part + seeds) / (2 * std::int64_t{seeds});
 }
 
-// The lower bound of row k of rows w wide, as times the even share, to
-// w.digits places: none below 0, which no share is.
+// The lower bound of row `k` of rows `w` wide, as times the even share,
+// to w.digits places: none below 0, which no share is.
 std::string lowerbound(std::int64_t k, const Width &w)
 {
 	// In thousandths, which every bound is a whole number of.
@@ -497,7 +500,7 @@ void summary(std::string_view file, const Counts &c, const Findings &f)
 	out(s);
 }
 
-// The file's column of a row, where there is one: its name as every
+// The column of `file` in a row, where there is one: its name as every
 // message shows it, so that the row stays one line of its columns.
 static std::string filecolumn(std::string_view file)
 {
@@ -528,8 +531,8 @@ void tableend(std::string_view file, const Counts &c)
 	char row[64];
 	// The runs that print after no entry's "#": those that find none, and
 	// those that find one with nothing after it in their window.
-	int none = c.nohash + c.hashonly;
-	std::snprintf(row, sizeof row, "(no #)\t0\t%d\t0\t%.6f\t\n", none,
-	              static_cast<double>(none) / seeds);
+	int runs = c.nohash + c.hashonly;
+	std::snprintf(row, sizeof row, "(no #)\t0\t%d\t0\t%.6f\t\n", runs,
+	              static_cast<double>(runs) / seeds);
 	out(filecolumn(file) + row);
 }

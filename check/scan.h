@@ -12,7 +12,7 @@
 
 #include "chunks.h"
 #include "entry.h"
-#include "kinds.h"
+#include "failure.h"
 #include "marks.h"
 
 // How many of an entry's first bytes the scan keeps, to name it by.
@@ -34,10 +34,11 @@ struct Entry {
 	std::array<char, startsize> start{}; // its first bytes
 };
 
-// The first bytes of the entry, at most startsize.
+// The first bytes of the entry `e`, at most startsize.
 std::string_view opening(const Entry &e);
 
-// Appends text to the entry's first bytes, as far as they have room.
+// Appends `text` to the first bytes of the entry `e`, as far as they
+// have room.
 inline void addopening(Entry &e, std::string_view text)
 {
 	// An entry's first run most often fills them: a copy of a known size.
@@ -51,8 +52,9 @@ inline void addopening(Entry &e, std::string_view text)
 	e.startlen += n;
 }
 
-// Whether run holds a byte that is none of blanks: a loop the compiler
-// sees whole, blanks unrolled, where the first byte most often answers.
+// Whether `run` holds a byte that is none of `blanks`: a loop the
+// compiler sees whole, `blanks` unrolled, where the first byte most often
+// answers.
 inline bool holdsother(std::string_view run, std::string_view blanks)
 {
 	for (char c : run) {
@@ -79,12 +81,12 @@ struct Layout {
 // A UTF-8 byte order mark.
 constexpr std::string_view bom = "\xef\xbb\xbf";
 
-// Whether a "#" inside a line is a slip: only where "#" otherwise start
-// lines.
+// Whether a "#" inside a line of the file whose layout is `layout` is a
+// slip: only where "#" otherwise start lines.
 bool slips(const Layout &layout);
 
-// Whether a line's bytes, its line end left out, separate entries in a
-// file of "%" lines: a "%" and then only spaces, tabs and CR.
+// Whether `line`, a line's bytes, its line end left out, separates
+// entries in a file of "%" lines: a "%" and then only spaces, tabs and CR.
 bool percentline(std::string_view line);
 
 // A line as it is read, in runs of its bytes: whether it is so far a line
@@ -93,7 +95,7 @@ struct Percentline {
 	int state = 0; // 0 at its start, 1 while it is one, -1 once it is not
 };
 
-// Adds the next run of the line's bytes, which holds no line end.
+// Adds `run`, the next bytes of `line`, which hold no line end.
 inline void extend(Percentline &line, std::string_view run)
 {
 	if (line.state == 0 && !run.empty())
@@ -102,14 +104,14 @@ inline void extend(Percentline &line, std::string_view run)
 		line.state = -1;
 }
 
-// Whether the line so far is a "%" and blanks.
+// Whether `line` so far is a "%" and blanks.
 inline bool ispercent(const Percentline &line)
 {
 	return line.state > 0;
 }
 
-// The wrap-around entry: tail, the entry of the last "#", going on into
-// head, the bytes before the first "#".
+// The wrap-around entry: `tail`, the entry of the last "#", going on into
+// `head`, the bytes before the first "#".
 Entry wraparound(const Entry &tail, const Entry &head);
 
 // Takes no text: for a scan of the entries alone.
@@ -123,8 +125,8 @@ struct Scanstate {
 	Percentline percent;    // the line so far
 };
 
-// Adds run, bytes of the entry, to its length, its last byte and its
-// first bytes, and whether it holds a byte that is none of blanks.
+// Adds `run`, bytes of `entry`, to its length, its last byte and its
+// first bytes, and whether it holds a byte that is none of `blanks`.
 inline void addbytes(Entry &entry, std::string_view run, std::string_view blanks)
 {
 	entry.bytes += static_cast<std::int64_t>(run.size());
@@ -134,8 +136,8 @@ inline void addbytes(Entry &entry, std::string_view run, std::string_view blanks
 		addopening(entry, run);
 }
 
-// Adds run, bytes of the entry that hold no "#" or line end; a zero byte
-// among them is the scan's to note.
+// Adds `run`, bytes of `entry` that hold no "#" or line end, the scan
+// being at `s`; a zero byte among them is the scan's to note.
 inline void addrun(Scanstate &s, Entry &entry, std::string_view run)
 {
 	addbytes(entry, run, " \t\r");
@@ -143,9 +145,10 @@ inline void addrun(Scanstate &s, Entry &entry, std::string_view run)
 	s.previous = run.back();
 }
 
-// Adds run, bytes of the entry in which no line starts with "%" and
-// which hold lines line ends, the line before them being no line of a
-// "%" and blanks; a zero byte among them is not the scan's to note.
+// Adds `run`, bytes of `entry` in which no line starts with "%" and
+// which hold `lines` line ends, the line before them being no line of a
+// "%" and blanks, to the scan at `s` and to `layout`; a zero byte among
+// them is not the scan's to note.
 inline void addlines(Scanstate &s, Layout &layout, Entry &entry, std::string_view run,
                      const Lineends &lines)
 {
@@ -158,7 +161,7 @@ inline void addlines(Scanstate &s, Layout &layout, Entry &entry, std::string_vie
 	s.previous = run.back();
 }
 
-// Ends the line at a line end, a byte of the entry.
+// Ends the line at a line end, a byte of `entry`, the scan being at `s`.
 inline void endline(Scanstate &s, Layout &layout, Entry &entry)
 {
 	++entry.bytes;
@@ -173,8 +176,8 @@ inline void endline(Scanstate &s, Layout &layout, Entry &entry)
 	s.previous = '\n';
 }
 
-// Begins the entry that the "#" at offset at opens, once the one before
-// it has been handed over.
+// Begins in `entry` the entry that the "#" at offset `at` opens, once the
+// one before it has been handed over.
 inline void openentry(Scanstate &s, Layout &layout, Entry &entry, std::int64_t at)
 {
 	++s.index;
@@ -196,8 +199,8 @@ inline void openentry(Scanstate &s, Layout &layout, Entry &entry, std::int64_t a
 	s.previous = '#';
 }
 
-// Takes a byte order mark that begins the file's first chunk, bytes,
-// into the first entry, no part of a line: where the scan goes on.
+// Takes a byte order mark that begins `bytes`, the file's first bytes,
+// into `entry`, the first, no part of a line: where the scan goes on.
 inline std::size_t takebom(std::string_view bytes, Layout &layout, Entry &entry)
 {
 	if (!bytes.starts_with(bom))
@@ -207,10 +210,10 @@ inline std::size_t takebom(std::string_view bytes, Layout &layout, Entry &entry)
 	return bom.size();
 }
 
-// Hands over to take the entry that the "#" at i of bytes, a chunk from
-// offset at on, closes, and the empty entries of the run of "#" it
-// begins, opening the entry of the run's last: where the bytes after the
-// run begin.
+// Hands over to `take` the entry that the "#" at bytes[i] closes, `bytes`
+// being the piece of the file at offset `at`, and the empty entries of
+// the run of "#" it begins, opening the entry of the run's last: where
+// the bytes after the run begin.
 template <typename Take>
 std::size_t takehashes(std::string_view bytes, std::int64_t at, std::size_t i, Scanstate &s,
                        Layout &layout, Entry &entry, const Take &take)
@@ -230,10 +233,10 @@ std::size_t takehashes(std::string_view bytes, std::int64_t at, std::size_t i, S
 	return i + 1;
 }
 
-// Scans bytes, a piece of the file from offset at on, by the blocks of
-// Blocks, going on from s as scan describes: each entry the piece closes
-// goes to take, its bytes in runs to text. The pieces come in order, each
-// once, the first at offset 0.
+// Scans `bytes`, the piece of the file at offset `at`, by the blocks of
+// Blocks, going on from `s` as scan describes: each entry the piece
+// closes goes to `take`, its bytes in runs to `text`. The pieces come in
+// order, each once, the first at offset 0.
 template <typename Blocks, typename Take, typename Text>
 void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &layout, Entry &entry,
                const Take &take, const Text &text)
@@ -292,8 +295,8 @@ void scanchunk(std::string_view bytes, std::int64_t at, Scanstate &s, Layout &la
 		text(bytes.substr(textat));
 }
 
-// Ends the scan at the file's end, where s has come: its last line is
-// counted, and its last entry goes to take.
+// Ends the scan at the file's end, where `s` has come: its last line is
+// counted into `layout`, and its last entry, `entry`, goes to `take`.
 template <typename Take>
 void endscan(Scanstate &s, Layout &layout, Entry &entry, const Take &take)
 {
@@ -302,7 +305,7 @@ void endscan(Scanstate &s, Layout &layout, Entry &entry, const Take &take)
 	take(entry, s.index);
 }
 
-// scan, by the blocks of Blocks.
+// Scans `file` as scan does, by the blocks of Blocks.
 template <typename Blocks, typename Take, typename Text>
 Failure scanwith(const reader &file, std::int64_t length, Layout &layout, Entry &entry,
                  const Take &take, const Text &text)
@@ -312,27 +315,27 @@ Failure scanwith(const reader &file, std::int64_t length, Layout &layout, Entry 
 	Failure failed = readchunks(file, 0, length, [&](std::string_view bytes, std::int64_t at) {
 		scanchunk<Blocks>(bytes, at, s, layout, entry, take, text);
 	});
-	if (failed.kind == none)
+	if (!failed)
 		endscan(s, layout, entry, take);
 	return failed;
 }
 
-// Reads the file's first length bytes once, in order, never more,
-// reading each entry into entry (storage of the caller's, so that it need
-// not be copied), which goes to take once the next "#" or the file's end
-// closes it, with its index: 0 for the bytes before the first "#" (always
-// handed over, empty or not), n for the entry the n-th "#" opens. When
-// take is called, layout counts everything before the "#" that closes the
-// entry (that "#" not yet among its hashes); at the end it counts the
-// whole file. text gets an entry's bytes, its "#" left out, in runs as
-// they are read, all of them before take gets that entry; entry has been
-// read up to a run's end when text gets it, so a run holds no zero byte
-// where entry.zero is still -1. A byte order
+// Reads the first `length` bytes of `file` once, in order, never more,
+// reading each entry into `entry` (storage of the caller's, so that it
+// need not be copied), which goes to `take` once the next "#" or the
+// file's end closes it, with its index: 0 for the bytes before the first
+// "#" (always handed over, empty or not), n for the entry the n-th "#"
+// opens. When `take` is called, `layout` counts everything before the "#"
+// that closes the entry (that "#" not yet among its hashes); at the end
+// it counts the whole file. `text` gets an entry's bytes, its "#" left
+// out, in runs as they are read, all of them before `take` gets that
+// entry; `entry` has been read up to a run's end when `text` gets it, so
+// a run holds no zero byte where entry.zero is still -1. A byte order
 // mark at the file's start is part of the first entry's bytes but no part
 // of a line: a "#" right after it starts its line. Returns what stopped
-// it, if anything. A template, so that take and text are inlined into the
-// loop, which runs once for every entry of the file; the blocks are the
-// processor's (withblocks).
+// it, if anything. A template, so that `take` and `text` are inlined into
+// the loop, which runs once for every entry of the file; the blocks are
+// the processor's (withblocks).
 template <typename Take, typename Text>
 Failure scan(const reader &file, std::int64_t length, Layout &layout, Entry &entry, const Take &take,
              const Text &text)

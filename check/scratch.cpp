@@ -13,22 +13,22 @@ namespace
 // write, told under its folder.
 Failure scratchfailure()
 {
-	return {scratchfailed, std::strerror(errno), scratchfolder()};
+	return {Kind::scratchfailed, std::strerror(errno), scratchfolder()};
 }
 
 } // namespace
 
 Failure openscratch(int (*make)(), Scratch &s)
 {
-	s.handle = make();
-	if (s.handle < 0)
+	s.handle = Handle(make());
+	if (s.handle.fd < 0)
 		s.failed = scratchfailure();
 	return s.failed;
 }
 
 void flush(Scratch &s)
 {
-	if (s.failed.kind == none && !writescratch(s.handle, s.held))
+	if (!s.failed && !writescratch(s.handle.fd, s.held))
 		s.failed = scratchfailure();
 	s.flushed += static_cast<std::int64_t>(s.held.size());
 	s.held.clear();
@@ -41,7 +41,7 @@ void takeback(Scratch &s, std::int64_t at)
 		return;
 	}
 	s.held.clear();
-	if (s.failed.kind == none && !seekscratch(s.handle, at))
+	if (!s.failed && !seekscratch(s.handle.fd, at))
 		s.failed = scratchfailure();
 	s.flushed = at;
 }
@@ -50,7 +50,7 @@ Failure endscratch(Scratch &s, std::int64_t &length)
 {
 	flush(s);
 	length = position(s);
-	if (s.failed.kind == none && !truncatescratch(s.handle, length))
+	if (!s.failed && !truncatescratch(s.handle.fd, length))
 		s.failed = scratchfailure();
 	return s.failed;
 }

@@ -75,18 +75,18 @@ bool showsblocks(int fd)
 	return false;
 }
 
-// The file a describes against the stream's b.
+// The file that `a` describes against the stream's, `b`.
 static Match matchof(const struct stat &a, const struct stat &b)
 {
 	// A system that numbers no file gives every one 0.
-	return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino ? same : apart;
+	return a.st_ino != 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino ? Match::same : Match::apart;
 }
 
 Match pathmatch(const char *path, int fd)
 {
 	struct stat file, stream;
 	if (stat(path, &file) != 0 || fstat(fd, &stream) != 0)
-		return apart;
+		return Match::apart;
 	return matchof(file, stream);
 }
 
@@ -94,7 +94,7 @@ Match handlematch(int handle, int fd)
 {
 	struct stat file, stream;
 	if (fstat(handle, &file) != 0 || fstat(fd, &stream) != 0)
-		return apart;
+		return Match::apart;
 	return matchof(file, stream);
 }
 
@@ -104,13 +104,13 @@ bool irregular(const char *path)
 	return stat(path, &file) == 0 && !S_ISREG(file.st_mode);
 }
 
-// A time of the file's in nanoseconds.
+// The time `t` of a file's in nanoseconds.
 static std::int64_t nanoseconds(const timespec &t)
 {
 	return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// The stamp of the file s describes.
+// The stamp of the file that `s` describes.
 static Stamp stampof(const struct stat &s)
 {
 	return {static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),

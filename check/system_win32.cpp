@@ -19,7 +19,7 @@
 namespace
 {
 
-// text, UTF-16, as UTF-8.
+// `text`, UTF-16, as UTF-8.
 std::string narrowed(const wchar_t *text)
 {
 	int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -30,7 +30,7 @@ std::string narrowed(const wchar_t *text)
 	return s;
 }
 
-// text, UTF-8, as UTF-16: empty where it is not valid UTF-8.
+// `text`, UTF-8, as UTF-16: empty where it is not valid UTF-8.
 std::wstring widened(const char *text)
 {
 	int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
@@ -117,9 +117,10 @@ bool asksfileid = true;
 namespace
 {
 
-// The file against the stream's file, each known by its volume's serial
-// number and its 128-bit id there (FileIdInfo), which every name and link
-// of a file shares, into m: false where the system gives no FileIdInfo.
+// Puts into `m` the file open as `file` against the stream's, `stream`,
+// each known by its volume's serial number and its 128-bit id there
+// (FileIdInfo), which every name and link of a file shares: false where
+// the system gives no FileIdInfo.
 bool matchbyid(HANDLE file, HANDLE stream, Match &m)
 {
 	FILE_ID_INFO a, b;
@@ -132,44 +133,45 @@ bool matchbyid(HANDLE file, HANDLE stream, Match &m)
 	// though two volumes may hold a file of one id.
 	const FILE_ID_128 none{};
 	if (std::memcmp(&b.FileId, &none, sizeof none) == 0) {
-		m = untold;
+		m = Match::untold;
 		return true;
 	}
 	bool volume = a.VolumeSerialNumber == b.VolumeSerialNumber || a.VolumeSerialNumber == 0 ||
 	              b.VolumeSerialNumber == 0;
-	m = volume && std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0 ? same : apart;
+	m = volume && std::memcmp(&a.FileId, &b.FileId, sizeof a.FileId) == 0 ? Match::same : Match::apart;
 	return true;
 }
 
-// The file against the stream's file by the volume's serial number and
-// the 64-bit index there that GetFileInformationByHandle gives, as
-// systems before Windows 8 and file systems that give no FileIdInfo
-// know them: untold where it gives neither.
+// The file open as `file` against the stream's, `stream`, by the
+// volume's serial number and the 64-bit index there that
+// GetFileInformationByHandle gives, as systems before Windows 8 and file
+// systems that give no FileIdInfo know them: untold where it gives
+// neither.
 Match matchbyindex(HANDLE file, HANDLE stream)
 {
 	BY_HANDLE_FILE_INFORMATION c, d;
 	if (!GetFileInformationByHandle(file, &c) || !GetFileInformationByHandle(stream, &d))
-		return untold;
+		return Match::untold;
 	return c.dwVolumeSerialNumber == d.dwVolumeSerialNumber &&
 	                       c.nFileIndexHigh == d.nFileIndexHigh && c.nFileIndexLow == d.nFileIndexLow
-	               ? same
-	               : apart;
+	               ? Match::same
+	               : Match::apart;
 }
 
-// The file against the stream's file, by FileIdInfo where the system
-// gives it (and asksfileid is set), else by the index: untold where the
-// stream is a file on disk that the system names not.
+// The file open as `file` against the stream's, `stream`, by FileIdInfo
+// where the system gives it (and asksfileid is set), else by the index:
+// untold where the stream is a file on disk that the system names not.
 Match matchof(HANDLE file, HANDLE stream)
 {
 	if (GetFileType(stream) != FILE_TYPE_DISK)
-		return apart;
-	Match m = apart;
+		return Match::apart;
+	Match m = Match::apart;
 	return asksfileid && matchbyid(file, stream, m) ? m : matchbyindex(file, stream);
 }
 
-// Opens the file or folder at path only to be asked its identity, shared
-// with every writer: its handle, which CloseHandle closes, or
-// INVALID_HANDLE_VALUE where path names none.
+// Opens the file or folder at `path` only to be asked its identity,
+// shared with every writer: its handle, which CloseHandle closes, or
+// INVALID_HANDLE_VALUE where `path` names none.
 HANDLE openidentity(const char *path)
 {
 	std::wstring name = widened(path);
@@ -186,7 +188,7 @@ Match pathmatch(const char *path, int fd)
 {
 	HANDLE h = openidentity(path);
 	if (h == INVALID_HANDLE_VALUE)
-		return apart;
+		return Match::apart;
 	Match m = matchof(h, systemhandle(fd));
 	CloseHandle(h);
 	return m;
@@ -207,8 +209,8 @@ bool irregular(const char *path)
 namespace
 {
 
-// The stamp of the file info describes: the volume and the index there
-// name it; the last-write time counts in hundreds of nanoseconds.
+// The stamp of the file that `info` describes: the volume and the index
+// there name it; the last-write time counts in hundreds of nanoseconds.
 Stamp stampof(const BY_HANDLE_FILE_INFORMATION &info)
 {
 	auto wide = [](DWORD high, DWORD low) {

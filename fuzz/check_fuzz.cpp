@@ -90,13 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		cutof[at] += static_cast<std::int64_t>(r.printed) < bytesof[at] ? 1 : 0;
 	}
 
+	// The count reads in chunks of chunksize in one input of three, of 1
+	// to 8 bytes in another and of 1 to 700 in the third, chosen by the
+	// input's length: then a small input is read in many chunks before
+	// its last bytes, and the reading stops at nearly every byte of the
+	// start that the windows past the end take, and of the edges that
+	// windows and entries cross.
+	std::size_t chunk = size % 3 == 0 ? chunksize
+	                                  : 1 + (size * 2654435761U >> 7) % (size % 3 == 1 ? 8 : 700);
 	Memfile m{file};
 	tablehead(true);
 	Counts c;
 	Findings f;
 	std::size_t handed = 0;
 	std::int64_t printing = 0; // the runs of every entry
-	bool whole = count(
+	Failure failed = count(
 	        memreader(m), length, c,
 	        [&](const Counted &e) {
 		        if (handed >= hashes.size() || e.e.hashat != hashes[handed])
@@ -114,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		        printing += e.runs;
 		        judgeentry(f, c, e);
 	        },
-	        runs);
+	        runs, chunk);
 	// Each run is counted once: for one entry or for none.
-	if (!whole || handed != hashes.size() || c.nothing != nothing || c.nohash != nohash ||
+	if (failed || handed != hashes.size() || c.nothing != nothing || c.nohash != nohash ||
 	    c.hashonly != hashonly || printing + c.nohash + c.hashonly != runs ||
 	    c.entries != static_cast<std::int64_t>(hashes.size()))
 		abort();
@@ -133,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			if (found.kind != static_cast<Kind>(k) || found.line < 0 || found.line > lines)
 				abort();
 	}
-	if (status(f) != (counts(f, error) ? 2 : counts(f, warning) ? 1 : 0))
+	if (status(f) != (counts(f, Level::error) ? 2 : counts(f, Level::warning) ? 1 : 0))
 		abort();
 	// Every finding, its line and its numbers as the rules give them.
 	if (!samefigures(f, figures(file, runs, walk)))
@@ -146,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	if (size > 0) {
 		Memfile failing{file, length / 2};
 		Counts again;
-		if (count(memreader(failing), length, again, [](const Counted &) {}, 16) ||
-		    again.failed.kind != cannotread)
+		if (count(memreader(failing), length, again, [](const Counted &) {}, 16, chunk).kind !=
+		    Kind::cannotread)
 			abort();
 	}
 	return 0;

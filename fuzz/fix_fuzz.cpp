@@ -172,14 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	// inputs.
 	bool frompercent = size % 2 == 1;
 	Memfile m{file};
-	Fixed x = fix(memreader(m), length, frompercent, runs, memscratch);
-	if (x.failed.kind != none)
+	Fixed x;
+	if (fix(memreader(m), length, frompercent, x, runs, memscratch))
 		abort();
 	int ends = std::max(status(x.notes), status(x.written));
 	std::string out(static_cast<std::size_t>(x.length), '\0');
-	if (x.length > 0 && readat(x.handle, 0, out) != x.length)
+	if (x.length > 0 && readat(x.scratch.fd, 0, out) != x.length)
 		abort();
-	release(x);
 	// The warnings it gives of what it wrote, each with its line and
 	// numbers, are those the rules give for the fixed text; warned
 	// when they give it any, which the check would end with 1 for.
@@ -187,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	if (!out.empty()) {
 		auto expected = figures(out, runs, ringruns(out));
 		for (std::size_t k = 0; k < kindcount; ++k) {
-			if (messages[k].level == note)
+			if (messages[k].level == Level::note)
 				expected[k].clear();
 			warned = warned || !expected[k].empty();
 		}
@@ -198,10 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 	// pass, the second or the start read again for the last entry.
 	if (m.reads > 0) {
 		Failing failing{{file}, 1 + (size > 0 ? data[size / 2] : 0) % m.reads};
-		Fixed y = fix({readfailing, &failing}, length, frompercent, runs, memscratch);
-		if (y.failed.kind != cannotread)
+		Fixed y;
+		if (fix({readfailing, &failing}, length, frompercent, y, runs, memscratch).kind !=
+		    Kind::cannotread)
 			abort();
-		release(y);
 	}
 	std::int64_t percents = 0;
 	std::vector<std::string> in =
@@ -210,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 		percententries(file, percents);
 		// Refused, as a file of "%" lines, without --from-percent.
 		bool refused = percents > 0 && std::count(file.begin(), file.end(), '#') <= 1;
-		if (refused != (x.notes.total[percentfile] > 0) ||
-		    (refused && figure(x.notes.listed[percentfile][0]).numbers !=
+		if (refused != (x.notes.total[ordinal(Kind::percentfile)] > 0) ||
+		    (refused && figure(x.notes.listed[ordinal(Kind::percentfile)][0]).numbers !=
 		                        std::vector<std::int64_t>{percents, true}))
 			abort();
 		if (refused) {
@@ -227,13 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 			inside = file[at - 1] != '\n' && file[at - 1] != '#';
 		std::vector<Figure> slips;
 		if (inside)
-			slips = figures(file, 1, ringruns(file))[midline];
+			slips = figures(file, 1, ringruns(file))[ordinal(Kind::midline)];
 		for (Figure &slip : slips)
 			slip.numbers = {true};
-		if (x.notes.total[midline] != static_cast<std::int64_t>(slips.size()))
+		if (x.notes.total[ordinal(Kind::midline)] != static_cast<std::int64_t>(slips.size()))
 			abort();
-		for (std::size_t i = 0; i < x.notes.listed[midline].size(); ++i)
-			if (figure(x.notes.listed[midline][i]) != slips[i])
+		for (std::size_t i = 0; i < x.notes.listed[ordinal(Kind::midline)].size(); ++i)
+			if (figure(x.notes.listed[ordinal(Kind::midline)][i]) != slips[i])
 				abort();
 	}
 	// Nothing written ends with 1; what is written ends with 0 only

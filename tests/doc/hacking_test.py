@@ -18,8 +18,9 @@ backticks:
   CMakeLists.txt labels its tests NAME;
 - names (its section "Names"): in a sample of the tree, each identifier
   of the core's sources, macros and the library's names aside, is
-  lower-case words and digits, and each type that check/ declares is a
-  capital, then lower-case words and digits.
+  lower-case words and digits, each type that check/ declares is a
+  capital, then lower-case words and digits, and each enum it declares
+  is an enum class.
 
 Each failure names HACKING.md's line and what it claims.
 
@@ -190,10 +191,12 @@ def checkfolders(root, hacking):
 # at, the pattern every name must match, and what the rule says.
 lowerwords = r"[a-z][a-z0-9]*"
 capitalised = r"[A-Z][a-z0-9]*"
+nothing = r"(?!)"
 namerules = [
     (["src/entry.*", "src/offset.*", "src/main.cpp"], "identifiers", lowerwords,
      "short lower-case words, without underscores"),
     (["check/*.h", "check/*.cpp"], "types", capitalised, "a capital, then lower-case words"),
+    (["check/*.h", "check/*.cpp"], "enums", nothing, "enum classes"),
 ]
 
 # C++'s own words that hold an underscore.
@@ -223,7 +226,12 @@ def types(text):
             re.findall(r"\busing\s+(\w+)\s*=", text))
 
 
-looks = {"identifiers": identifiers, "types": types}
+def enums(text):
+    """The enums that C++ text declares that are no enum classes."""
+    return re.findall(r"\benum\s+(?!class\b|struct\b)(\w+)\s*(?:\{|:[^:]|$)", code(text), re.M)
+
+
+looks = {"identifiers": identifiers, "types": types, "enums": enums}
 
 # The naming rule on small sources: what is looked at, the text, the
 # names that break the rule of lower-case words or of capitals.
@@ -236,6 +244,9 @@ namecases = [
     ("types", "struct Counts {\n\tstruct stat file;", capitalised, []),
     ("types", "struct seedrun {\nusing held = int;\nenum class Mode : int {", capitalised,
      ["seedrun", "held"]),
+    ("enums", "enum Kind { none };\nenum class Level { note };\nenum Match : int {", nothing,
+     ["Kind", "Match"]),
+    ("enums", "enum struct Mode { a };\n// enum Old {", nothing, []),
 ]
 
 

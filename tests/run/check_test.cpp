@@ -799,7 +799,7 @@ TEST_F(Check, ExitStatusesAndUsage)
 	                           "2 a file could not", "the command line is wrong"})
 		EXPECT_NE(help.out.find(status), std::string::npos) << status << "\n" << help.out;
 	for (const Message &m : messages)
-		if (m.level == note) {
+		if (m.level == Level::note) {
 			EXPECT_NE(help.out.find(m.name), std::string::npos) << m.name;
 		}
 }
@@ -916,8 +916,8 @@ TEST_F(Check, FilesThatGrow)
 			int n = pass == 0 ? 1 : pass == 1 ? std::max(2, reads / 2) : reads;
 			spit(growing, data);
 			Input in;
-			ASSERT_EQ(openinput(growing.c_str(), in).kind, none);
-			Acting a{in.handle, [&] { std::ofstream(growing, std::ios::app) << "#more\n"; }, n};
+			ASSERT_FALSE(openinput(growing.c_str(), in));
+			Acting a{in.handle.fd, [&] { std::ofstream(growing, std::ios::app) << "#more\n"; }, n};
 			testing::internal::CaptureStdout();
 			testing::internal::CaptureStderr();
 			int status = mode == fixing ? fixopened(growing.c_str(), in, {acting, &a}, false)
@@ -1481,9 +1481,7 @@ TEST_F(Check, ANameSwappedAfterItsCheckIsCaughtAtTheOpen)
 			Input in;
 			Failure failed = openinput(name.c_str(), in);
 			tell(name, failed);
-			opened = failed.kind == none;
-			if (opened)
-				closefile(in.handle);
+			opened = !failed;
 		}
 		EXPECT_FALSE(named) << stream;
 		EXPECT_FALSE(opened) << stream;
@@ -1735,7 +1733,7 @@ TEST_F(Check, TheDocumentsListEveryKind)
 {
 	std::set<std::string> own;
 	for (const Message &m : messages)
-		own.insert(std::string(m.name) + " " + std::to_string(m.level == error ? 2 : m.level == warning ? 1 : 0));
+		own.insert(std::string(m.name) + " " + std::to_string(m.level == Level::error ? 2 : m.level == Level::warning ? 1 : 0));
 	// README: rows "| `kind`, `kind` | what it means | status |".
 	std::set<std::string> readme;
 	std::istringstream in(slurp(fs::path(SOURCE) / "README.md"));

@@ -478,16 +478,16 @@ TEST_F(WinRun, TheCheckKnowsAFileByItsIdOrItsIndex)
 		int handle, stream;
 		Match match;
 	} handles[] = {
-		{one, again, same}, {one, linked, same}, {linked, one, same},
-		{one, apartfd, apart}, {apartfd, one, apart}, {one, pipefd[1], apart},
+		{one, again, Match::same}, {one, linked, Match::same}, {linked, one, Match::same},
+		{one, apartfd, Match::apart}, {apartfd, one, Match::apart}, {one, pipefd[1], Match::apart},
 	};
 	struct {
 		fs::path path;
 		int stream;
 		Match match;
 	} paths[] = {
-		{file, one, same}, {link, one, same}, {other, one, apart}, {file, apartfd, apart},
-		{root / "missing.DAT", one, apart},
+		{file, one, Match::same}, {link, one, Match::same}, {other, one, Match::apart}, {file, apartfd, Match::apart},
+		{root / "missing.DAT", one, Match::apart},
 	};
 	for (bool byid : {true, false}) {
 		asksfileid = byid;

@@ -68,7 +68,8 @@ std::string lasthashat(std::int64_t last)
 			if (drawnoffset(static_cast<std::uint16_t>(s), length) == start) {
 				auto n = static_cast<std::size_t>(length);
 				std::string file = entries(n + 100).substr(0, n);
-				std::string entry = "#" + std::string(998 + windowsize, 'L') + "#";
+				std::string entry(1000 + windowsize, 'L');
+				entry.front() = entry.back() = '#';
 				std::copy(entry.begin(), entry.end(), file.begin() + static_cast<std::ptrdiff_t>(start - 1000));
 				return file;
 			}
@@ -79,13 +80,56 @@ protected:
 	Counts c;
 	std::vector<Counted> handed;
 
-	bool run(const std::string &file, int runs = seeds)
+	Failure run(const std::string &file, int runs = seeds, std::size_t chunk = chunksize)
 	{
 		c = Counts();
 		handed.clear();
 		return count(
 		        readerof(file), static_cast<std::int64_t>(file.size()), c,
-		        [&](const Counted &counted) { handed.push_back(counted); }, runs);
+		        [&](const Counted &counted) { handed.push_back(counted); }, runs, chunk);
+	}
+
+	// Counts file for the seeds 0 to runs - 1, in chunks of chunk bytes,
+	// and holds what it hands over to x, the runs worked out here, and
+	// the layout to the file's bytes.
+	void expectcounted(const std::string &file, Expected x, int runs, std::size_t chunk = chunksize)
+	{
+		Failure failed = run(file, runs, chunk);
+		ASSERT_FALSE(failed) << failed.why;
+		ASSERT_EQ(handed.size(), x.bytes.size());
+		std::map<std::int64_t, std::int64_t> lineof; // by each "#"
+		for (std::int64_t at = 0, line = 1; at < static_cast<std::int64_t>(file.size()); ++at) {
+			char b = file[static_cast<std::size_t>(at)];
+			if (b == '#')
+				lineof[at] = line;
+			line += b == '\n' ? 1 : 0;
+		}
+		int counted = 0;
+		for (std::size_t i = 0; i < handed.size(); ++i) {
+			const Counted &e = handed[i];
+			auto at = static_cast<std::size_t>(e.e.hashat);
+			// In file order, the wrap-around entry last.
+			EXPECT_EQ(e.wrap, i + 1 == handed.size());
+			EXPECT_EQ(e.index, static_cast<std::int64_t>(i + 1));
+			EXPECT_EQ(e.e.bytes, x.bytes[e.e.hashat]) << at;
+			EXPECT_EQ(e.runs, x.runs[e.e.hashat]) << at;
+			EXPECT_EQ(e.partial, x.partial[e.e.hashat]) << at;
+			EXPECT_EQ(e.e.line, lineof[e.e.hashat]) << at;
+			// A "#" right after the byte order mark starts its line.
+			bool starts = at == 0 || file[at - 1] == '\n' || file[at - 1] == '#' ||
+			              (at == bom.size() && file.starts_with(bom));
+			EXPECT_EQ(e.e.midline, !starts) << at;
+			counted += e.runs;
+		}
+		EXPECT_EQ(counted + x.nohash + x.hashonly, runs);
+		EXPECT_EQ(c.hashonly, x.hashonly);
+		EXPECT_EQ(c.runs, runs);
+		EXPECT_EQ(c.nothing, x.nothing);
+		EXPECT_EQ(c.nohash, x.nohash);
+		EXPECT_EQ(c.entries, static_cast<std::int64_t>(handed.size()));
+		EXPECT_EQ(c.layout.bom, file.starts_with(bom));
+		EXPECT_EQ(c.layout.hashes, std::count(file.begin(), file.end(), '#'));
+		EXPECT_EQ(c.layout.lf, std::count(file.begin(), file.end(), '\n'));
 	}
 };
 
@@ -117,38 +161,47 @@ TEST_F(Count, EveryEntrysRunsAsTheyAreDrawn)
 	for (int runs : {seeds, 256})
 		for (const std::string &file : cases) {
 			SCOPED_TRACE(file.substr(0, 20) + " with " + std::to_string(runs) + " runs");
-			ASSERT_TRUE(run(file, runs)) << c.failed.why;
-			Expected x = expected(file, runs);
-			ASSERT_EQ(handed.size(), x.bytes.size());
-			int counted = 0;
-			for (std::size_t i = 0; i < handed.size(); ++i) {
-				const Counted &e = handed[i];
-				// In file order, the wrap-around entry last.
-				EXPECT_EQ(e.wrap, i + 1 == handed.size());
-				EXPECT_EQ(e.index, static_cast<std::int64_t>(i + 1));
-				EXPECT_EQ(e.e.bytes, x.bytes[e.e.hashat]) << e.e.hashat;
-				EXPECT_EQ(e.runs, x.runs[e.e.hashat]) << e.e.hashat;
-				EXPECT_EQ(e.partial, x.partial[e.e.hashat]) << e.e.hashat;
-				counted += e.runs;
-			}
-			EXPECT_EQ(counted + x.nohash + x.hashonly, runs);
-			EXPECT_EQ(c.hashonly, x.hashonly);
-			EXPECT_EQ(c.runs, runs);
-			EXPECT_EQ(c.nothing, x.nothing);
-			EXPECT_EQ(c.nohash, x.nohash);
-			EXPECT_EQ(c.entries, static_cast<std::int64_t>(handed.size()));
+			expectcounted(file, expected(file, runs), runs);
 		}
+}
+
+// Read in chunks of any size, the count is the same: windows and entries
+// that cross the chunks' edges, the file's last bytes, read first and
+// taken in pieces, and the first piece scanned a byte or two long, with
+// a byte order mark before it. All the seeds, so that the runs at a small
+// file's last offsets, whose windows take the most of its start, are run.
+TEST_F(Count, ChunksOfAnySize)
+{
+	std::vector<std::string> files;
+	std::string marked(bom);
+	// Of each length, entries and the same behind a mark.
+	for (std::size_t size : {100U, 4095U, 4096U, 4097U, 8190U, 8191U, 8192U, 8193U, 20000U}) {
+		files.push_back(entries(size).substr(0, size));
+		files.push_back(marked + files.back().substr(0, size - marked.size()));
+	}
+	files.push_back(marked + "#" + std::string(8191, 'L') + "\r\n#a\r\n");
+	// Every byte a "#": each run's entry closes right after its "#".
+	files.push_back(std::string(9000, '#'));
+	for (const std::string &file : files) {
+		Expected x = expected(file, seeds);
+		for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{300}, std::size_t{4095},
+		                          std::size_t{4096}, std::size_t{4097}, chunksize}) {
+			SCOPED_TRACE(std::to_string(file.size()) + (file.starts_with(bom) ? " with a mark" : "") +
+			             " in chunks of " + std::to_string(chunk));
+			expectcounted(file, x, seeds, chunk);
+		}
+	}
 }
 
 TEST_F(Count, FilesWithoutEntries)
 {
 	// Every run of an empty file finds no "#" and prints nothing.
-	ASSERT_TRUE(run(""));
+	ASSERT_FALSE(run(""));
 	EXPECT_TRUE(handed.empty());
 	EXPECT_EQ(c.entries, 0);
 	EXPECT_EQ(c.nohash, seeds);
 	EXPECT_EQ(c.nothing, seeds);
-	ASSERT_TRUE(run("no hash at all\n"));
+	ASSERT_FALSE(run("no hash at all\n"));
 	EXPECT_TRUE(handed.empty());
 	EXPECT_EQ(c.nohash, seeds);
 	EXPECT_EQ(c.head.bytes, 15);
@@ -156,11 +209,11 @@ TEST_F(Count, FilesWithoutEntries)
 
 TEST_F(Count, TheSummarysTallies)
 {
-	ASSERT_TRUE(run("#A\n#BBBB\n#\n#CC\n"));
+	ASSERT_FALSE(run("#A\n#BBBB\n#\n#CC\n"));
 	EXPECT_EQ(c.shortest.e.hashat, 9);
 	EXPECT_EQ(c.longest.e.hashat, 3);
 	// The empty wrap-around entry is neither printed most nor least.
-	ASSERT_TRUE(run("#A\n#B\n#"));
+	ASSERT_FALSE(run("#A\n#B\n#"));
 	EXPECT_EQ(c.most.e.hashat, 3);
 	EXPECT_EQ(c.least.e.hashat, 0);
 	EXPECT_EQ(c.wrap.e.bytes, 0);
@@ -170,7 +223,7 @@ TEST_F(Count, TheSummarysTallies)
 TEST_F(Count, Landing)
 {
 	std::string file = entries(2000) + "#" + std::string(5000, 'L') + "\n#after\n" + entries(2000);
-	ASSERT_TRUE(run(file));
+	ASSERT_FALSE(run(file));
 	auto hash = static_cast<std::int64_t>(entries(2000).size());
 	const Counted *longone = nullptr;
 	for (const Counted &e : handed)
@@ -209,9 +262,9 @@ TEST_F(Count, AFileThatReadsShortHasChanged)
 		                           " or before, of the " + std::to_string(4 * size) + " it had"},
 	};
 	for (const auto &k : cases) {
-		EXPECT_FALSE(count(readerof(k.file), k.had, c, [](const Counted &) {}));
-		EXPECT_EQ(c.failed.kind, changed);
-		EXPECT_EQ(c.failed.why, k.why);
+		Failure failed = count(readerof(k.file), k.had, c, [](const Counted &) {});
+		EXPECT_EQ(failed.kind, Kind::changed);
+		EXPECT_EQ(failed.why, k.why);
 		c = Counts();
 	}
 }
@@ -222,17 +275,14 @@ TEST(Counting, AStatedLengthOfZeroThatReadsAsBytes)
 {
 	Memfile m{"Linux version #1 SMP\n"};
 	Counts c;
-	EXPECT_FALSE(count(memreader(m), 0, c, [](const Counted &) {}));
-	EXPECT_EQ(c.failed.kind, notafile);
-	Fixed x = fix(memreader(m), 0, false);
-	EXPECT_EQ(x.failed.kind, notafile);
-	release(x);
+	EXPECT_EQ(count(memreader(m), 0, c, [](const Counted &) {}).kind, Kind::notafile);
+	Fixed x;
+	EXPECT_EQ(fix(memreader(m), 0, false, x).kind, Kind::notafile);
 	// An empty file reads as nothing, to the count and to --fix.
 	Memfile empty{""};
-	EXPECT_TRUE(count(memreader(empty), 0, c, [](const Counted &) {}));
-	x = fix(memreader(empty), 0, false);
-	EXPECT_EQ(x.failed.kind, none);
-	release(x);
+	EXPECT_FALSE(count(memreader(empty), 0, c, [](const Counted &) {}));
+	Fixed y;
+	EXPECT_FALSE(fix(memreader(empty), 0, false, y));
 }
 
 // A read that fails at the file's first byte, inside a chunk that no
@@ -263,16 +313,16 @@ TEST(Counting, AReadThatFailsAnywhere)
 		Memfile m{file, at};
 		Counts c;
 		Findings f;
-		EXPECT_FALSE(count(
-		        memreader(m), length, c, [&](const Counted &e) { judgeentry(f, c, e); }, runs));
-		EXPECT_EQ(c.failed.kind, cannotread);
-		EXPECT_EQ(messages[c.failed.kind].level, error);
-		EXPECT_NE(c.failed.why.find(std::strerror(EIO)), std::string::npos) << c.failed.why;
+		Failure failed = count(
+		        memreader(m), length, c, [&](const Counted &e) { judgeentry(f, c, e); }, runs);
+		EXPECT_EQ(failed.kind, Kind::cannotread);
+		EXPECT_EQ(messages[ordinal(failed.kind)].level, Level::error);
+		EXPECT_NE(failed.why.find(std::strerror(EIO)), std::string::npos) << failed.why;
 		for (bool frompercent : {false, true}) {
-			Fixed x = fix(memreader(m), length, frompercent);
-			EXPECT_EQ(x.failed.kind, cannotread);
+			Fixed x;
+			EXPECT_EQ(fix(memreader(m), length, frompercent, x).kind, Kind::cannotread);
 			EXPECT_EQ(x.length, 0);
-			release(x);
+			EXPECT_EQ(x.scratch.fd, -1);
 		}
 	}
 }
@@ -289,7 +339,7 @@ TEST(Counting, EachByteIsReadOnce)
 			SCOPED_TRACE(std::to_string(length) + (racy ? " racy" : ""));
 			Memfile m{file};
 			Counts c;
-			ASSERT_TRUE(countread(memreader(m), length, racy, c, [](const Counted &) {}));
+			ASSERT_FALSE(countread(memreader(m), length, racy, c, [](const Counted &) {}));
 			EXPECT_EQ(m.taken, (racy ? 2 : 1) * length);
 			long chunks = static_cast<long>((file.size() + chunksize - 1) / chunksize);
 			EXPECT_LE(m.reads, (racy ? 2 : 1) * (chunks + 1));
@@ -308,21 +358,24 @@ TEST(Counting, ARacyStampReadsTwice)
 	auto ignore = [](const Counted &) {};
 	Memfile m{one};
 	Counts once;
-	ASSERT_TRUE(count(memreader(m), length, once, ignore));
+	ASSERT_FALSE(count(memreader(m), length, once, ignore));
 	long reads = m.reads;
 	for (bool racy : {true, false}) {
 		Switching s{{one}, {other}, static_cast<int>(reads) + 1};
 		Counts c;
-		EXPECT_EQ(countread({switching, &s}, length, racy, c, ignore), !racy);
-		EXPECT_EQ(c.failed.kind, racy ? changed : none);
-		EXPECT_EQ(c.failed.why, racy ? "its bytes changed meanwhile" : "");
+		Failure failed = countread({switching, &s}, length, racy, c, ignore);
+		EXPECT_EQ(static_cast<bool>(failed), racy);
+		if (racy) {
+			EXPECT_EQ(failed.kind, Kind::changed);
+		}
+		EXPECT_EQ(failed.why, racy ? "its bytes changed meanwhile" : "");
 		EXPECT_EQ(s.reads > reads, racy);
 	}
 	Memfile same{one};
 	Counts c;
 	std::vector<Counted> handed;
-	ASSERT_TRUE(countread(memreader(same), length, true, c,
-	                      [&](const Counted &e) { handed.push_back(e); }));
+	ASSERT_FALSE(countread(memreader(same), length, true, c,
+	                       [&](const Counted &e) { handed.push_back(e); }));
 	EXPECT_GT(same.reads, reads);
 	Expected x = expected(one, seeds);
 	ASSERT_EQ(handed.size(), 1U);
@@ -349,9 +402,8 @@ TEST_F(Stamps, RacyWithinASecondOfOpening)
 	for (const auto &[when, meant] : cases) {
 		std::filesystem::last_write_time(dir / "data", when);
 		Input in;
-		ASSERT_EQ(openinput((dir / "data").string().c_str(), in).kind, none);
+		ASSERT_FALSE(openinput((dir / "data").string().c_str(), in));
 		EXPECT_EQ(racy(in), meant);
-		closefile(in.handle);
 	}
 }
 

@@ -19,7 +19,7 @@
 // A finding as a person reads it: its kind, its line and its numbers, in
 // the order the kind's numbers are declared.
 struct Figure {
-	Kind kind = none;
+	Kind kind = Kind::none;
 	std::int64_t line = 0;
 	std::vector<std::int64_t> numbers;
 	bool operator==(const Figure &) const = default;
@@ -56,10 +56,10 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 	std::array<std::vector<Figure>, kindcount> all;
 	auto n = static_cast<std::int64_t>(file.size());
 	auto found = [&](Kind kind, std::int64_t line, std::vector<std::int64_t> numbers = {}) {
-		all[kind].push_back({kind, line, std::move(numbers)});
+		all[ordinal(kind)].push_back({kind, line, std::move(numbers)});
 	};
 	if (n == 0) {
-		found(emptyfile, 0);
+		found(Kind::emptyfile, 0);
 		return all;
 	}
 	auto byte = [&](std::int64_t i) { return file[static_cast<std::size_t>(i)]; };
@@ -123,15 +123,15 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 	};
 
 	if (k == 0)
-		found(nohash, 0);
+		found(Kind::nohash, 0);
 	if (percents > 0 && k <= 1)
-		found(percentfile, 0, {percents, false});
+		found(Kind::percentfile, 0, {percents, false});
 	if (hasbom)
-		found(byteorder, 1);
+		found(Kind::byteorder, 1);
 	if (crlfs * 2 > lf)
-		found(crlf, 0, {crlfs, lf});
+		found(Kind::crlf, 0, {crlfs, lf});
 	if (n - 1 > reach)
-		found(pastreach, 0, {reach});
+		found(Kind::pastreach, 0, {reach});
 	if (k == 1) {
 		std::int64_t whole = 0, some = 0;
 		for (std::int64_t o : offsets) {
@@ -139,11 +139,11 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 			whole += printed > 0 && printed == bytes[0];
 			some += printed > 0 && printed < bytes[0];
 		}
-		found(onehash, lineof(hashat(0)), {whole, some, nothing});
+		found(Kind::onehash, lineof(hashat(0)), {whole, some, nothing});
 	} else if (k > 1 && begins && ends) {
-		found(bothends, 0, {landing(hashat(k - 2), hashat(k - 1), false)});
+		found(Kind::bothends, 0, {landing(hashat(k - 2), hashat(k - 1), false)});
 	} else if (k > 1 && !begins && !ends) {
-		found(neitherend, 0);
+		found(Kind::neitherend, 0);
 	}
 
 	// A "#" inside a line is one whose byte before is neither a line end
@@ -163,22 +163,22 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 		                                           static_cast<std::size_t>(a));
 		bool bothended = i == k - 1 && k > 1 && begins && a == 0;
 		if (inside(h) && midlines * 2 < k)
-			found(midline, line, {false});
+			found(Kind::midline, line, {false});
 		std::size_t zero = ring.find('\0');
 		bool haszero = zero != std::string_view::npos;
 		if (a == 0 && !bothended)
-			found(emptyentry, line);
+			found(Kind::emptyentry, line);
 		else if (a > 0 && !haszero && ring.find_first_not_of(" \t\r\n") == std::string_view::npos)
-			found(blankentry, line);
+			found(Kind::blankentry, line);
 		else if (a > 0 && ring.back() != '\n' && !haszero)
-			found(noend, line);
+			found(Kind::noend, line);
 		// The most a run prints of it: the run that starts on its "#".
 		if (haszero)
-			found(zerobyte, lineof((h + 1 + static_cast<std::int64_t>(zero)) % n),
+			found(Kind::zerobyte, lineof((h + 1 + static_cast<std::int64_t>(zero)) % n),
 			      {static_cast<std::int64_t>(walk[static_cast<std::size_t>(h)].printed), a});
 		int printing = seedsof[static_cast<std::size_t>(h)];
 		if (printing == 0 && !bothended)
-			found(neverprinted, line);
+			found(Kind::neverprinted, line);
 		// Long: with a neighbour, more than a window of 4096 bytes shows
 		// whole from the first's first byte on, and the longer of the two.
 		std::int64_t before = bytes[static_cast<std::size_t>((i + k - 1) % k)];
@@ -191,13 +191,13 @@ inline std::array<std::vector<Figure>, kindcount> figures(std::string_view file,
 		if (landing(h, next, false) > 0 && afterseeds > 0 && next != h)
 			numbers = {numbers[0], numbers[1], numbers[2], numbers[3], lineof(next), afterseeds,
 			           cutof[static_cast<std::size_t>(next)]};
-		longs.push_back({longentry, line, numbers});
+		longs.push_back({Kind::longentry, line, numbers});
 		firstlong = firstlong || i == 0;
 	}
 	// long-entry names the first entry after the others.
 	if (firstlong)
 		std::rotate(longs.begin(), longs.begin() + 1, longs.end());
-	all[longentry] = longs;
+	all[ordinal(Kind::longentry)] = longs;
 	return all;
 }
 

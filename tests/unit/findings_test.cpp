@@ -24,22 +24,24 @@ protected:
 	{
 		c = Counts();
 		f = Findings();
-		EXPECT_TRUE(count(readerof(file), static_cast<std::int64_t>(file.size()), c,
-		                  [&](const Counted &x) { judgeentry(f, c, x); }));
+		Failure failed = count(readerof(file), static_cast<std::int64_t>(file.size()), c,
+		                       [&](const Counted &x) { judgeentry(f, c, x); });
+		EXPECT_FALSE(failed) << failed.why;
 		judgefile(f, c);
 		std::vector<std::string> all;
 		for (const auto &kind : f.listed)
 			for (const Finding &x : kind)
 				all.push_back((x.line > 0 ? std::to_string(x.line) : "-") + " " +
-				              messages[x.kind].name);
+				              messages[ordinal(x.kind)].name);
 		return all;
 	}
 
 	const Finding &only(Kind kind)
 	{
-		EXPECT_EQ(f.listed[kind].size(), 1u) << messages[kind].name;
-		static const Finding none;
-		return f.listed[kind].empty() ? none : f.listed[kind][0];
+		const std::vector<Finding> &listed = f.listed[ordinal(kind)];
+		EXPECT_EQ(listed.size(), 1u) << messages[ordinal(kind)].name;
+		static const Finding nothing;
+		return listed.empty() ? nothing : listed[0];
 	}
 };
 
@@ -83,19 +85,19 @@ TEST_F(Judge, OneHashInTheWordsThatAreTrue)
 {
 	std::string file = std::string("#").append(10000, 'x');
 	run(file);
-	auto x = std::get<Onehash>(only(onehash).numbers);
+	auto x = std::get<Onehash>(only(Kind::onehash).numbers);
 	EXPECT_EQ(x.nothing, nothing(file));
 	EXPECT_GT(x.nothing, seeds / 2);
 	EXPECT_EQ(x.whole + x.some + x.nothing, seeds);
 	EXPECT_EQ(x.whole, 0);
-	EXPECT_EQ(std::get<Longentry>(only(longentry).numbers).nothing, x.nothing);
+	EXPECT_EQ(std::get<Longentry>(only(Kind::longentry).numbers).nothing, x.nothing);
 
 	// Runs whose window ends on the "#" print nothing, and are counted so
 	// alone: by one-hash and long-entry alike.
 	file = std::string("#").append(4095, 'x').append("\n");
 	run(file);
-	x = std::get<Onehash>(only(onehash).numbers);
-	auto y = std::get<Longentry>(only(longentry).numbers);
+	x = std::get<Onehash>(only(Kind::onehash).numbers);
+	auto y = std::get<Longentry>(only(Kind::longentry).numbers);
 	EXPECT_EQ(x.nothing, nothing(file));
 	EXPECT_EQ(x.whole + x.some + x.nothing, seeds);
 	EXPECT_EQ(y.runs, x.some);
@@ -103,13 +105,13 @@ TEST_F(Judge, OneHashInTheWordsThatAreTrue)
 	EXPECT_EQ(c.cutshort, 1);
 
 	run("#the only entry\n");
-	x = std::get<Onehash>(only(onehash).numbers);
+	x = std::get<Onehash>(only(Kind::onehash).numbers);
 	EXPECT_EQ(x.whole, seeds);
 	EXPECT_EQ(x.some + x.nothing, 0);
 
 	// An empty entry printed is nothing printed, and counted so once.
 	run("#");
-	x = std::get<Onehash>(only(onehash).numbers);
+	x = std::get<Onehash>(only(Kind::onehash).numbers);
 	EXPECT_EQ(x.whole + x.some, 0);
 	EXPECT_EQ(x.nothing, seeds);
 }
@@ -119,7 +121,7 @@ TEST_F(Judge, ALongEntrysNumbers)
 	const std::string shorts = shortentries();
 	std::string file = longamongshorts();
 	EXPECT_EQ(run(file), Kinds{"41 long-entry"});
-	auto x = std::get<Longentry>(only(longentry).numbers);
+	auto x = std::get<Longentry>(only(Kind::longentry).numbers);
 	std::size_t hashat = shorts.size(), after = hashat + 5002;
 	int printing = 0, afterseeds = 0;
 	for (int s = 0; s < seeds; ++s) {
@@ -151,7 +153,7 @@ TEST_F(Judge, BothEndsGivesTheShareOfTheLastEntry)
 			landing += drawnoffset(static_cast<std::uint16_t>(s),
 			                       static_cast<std::int64_t>(file.size())) >
 			           static_cast<std::int64_t>(shorts.size());
-		EXPECT_EQ(std::get<Bothends>(only(bothends).numbers).runs, landing) << last;
+		EXPECT_EQ(std::get<Bothends>(only(Kind::bothends).numbers).runs, landing) << last;
 	}
 }
 
@@ -178,8 +180,8 @@ TEST_F(Judge, AZeroBytesFigureIsWhatTheBestRunPrints)
 	};
 	for (auto &x : cases) {
 		run(x.file);
-		auto n = std::get<Zerobyte>(only(zerobyte).numbers);
-		std::size_t hash = static_cast<std::size_t>(only(zerobyte).entry.hashat);
+		auto n = std::get<Zerobyte>(only(Kind::zerobyte).numbers);
+		std::size_t hash = static_cast<std::size_t>(only(Kind::zerobyte).entry.hashat);
 		EXPECT_EQ(x.file[hash], '#') << x.name;
 		EXPECT_EQ(n.printed, x.printed) << x.name;
 		EXPECT_EQ(n.printed, static_cast<std::int64_t>(windowentry(x.file, hash).size())) << x.name;
@@ -192,17 +194,17 @@ TEST_F(Judge, NamesEndAtACharactersEnd)
 	// The 40th byte is the first of "é": the name stops before it.
 	std::string file = "#A\n#" + std::string(39, 'a') + "\xc3\xa9 and on";
 	run(file);
-	EXPECT_EQ(named(only(noend).entry), "the entry at line 2 \"" + std::string(39, 'a') + "...\"");
+	EXPECT_EQ(named(only(Kind::noend).entry), "the entry at line 2 \"" + std::string(39, 'a') + "...\"");
 	// Bytes that are no UTF-8 are shown as such.
 	run("#A\n#caf\xc3\xa9 \xff\xc3");
-	EXPECT_EQ(named(only(noend).entry), "the entry at line 2 \"caf\xc3\xa9 \\xFF\\xC3\"");
+	EXPECT_EQ(named(only(Kind::noend).entry), "the entry at line 2 \"caf\xc3\xa9 \\xFF\\xC3\"");
 }
 
 TEST_F(Judge, PastTenOfAKindTheRestAreCounted)
 {
 	run("#a\n" + std::string(25, '#') + "\n");
-	EXPECT_EQ(f.listed[emptyentry].size(), maxlisted);
-	EXPECT_EQ(f.total[emptyentry], 24);
+	EXPECT_EQ(f.listed[ordinal(Kind::emptyentry)].size(), maxlisted);
+	EXPECT_EQ(f.total[ordinal(Kind::emptyentry)], 24);
 }
 
 } // namespace

@@ -25,23 +25,26 @@ namespace {
 class Fix : public Datafile {
 protected:
 	Fixed x;
+	Failure failed;
 	std::string text;
 
-	void TearDown() override
+	// Fixes the file of length bytes read through data as fix does, into
+	// a fresh x, and what stopped it into failed.
+	void fixby(const reader &data, std::int64_t length, bool frompercent = false,
+	           int runs = seeds, int (*make)() = scratchfile)
 	{
-		release(x);
-		Datafile::TearDown();
+		x = Fixed();
+		failed = fix(data, length, frompercent, x, runs, make);
 	}
 
 	// Fixes file: the fixed text, x holding the rest.
 	std::string run(const std::string &file, bool frompercent = false)
 	{
-		release(x);
-		x = fix(readerof(file), static_cast<std::int64_t>(file.size()), frompercent);
-		EXPECT_EQ(x.failed.kind, none) << x.failed.why;
+		fixby(readerof(file), static_cast<std::int64_t>(file.size()), frompercent);
+		EXPECT_FALSE(failed) << failed.why;
 		text.assign(static_cast<std::size_t>(x.length), '\0');
 		if (x.length > 0) {
-			EXPECT_EQ(readat(x.handle, 0, text), x.length);
+			EXPECT_EQ(readat(x.scratch.fd, 0, text), x.length);
 		}
 		return text;
 	}
@@ -123,12 +126,12 @@ TEST_F(Fix, WhatItCannotMendIsNamed)
 	for (int i = 0; i < 70000; ++i)
 		many.append("#").append(std::to_string(i)).append("\n");
 	EXPECT_EQ(run(many), many);
-	EXPECT_GT(x.written.total[neverprinted], 0);
+	EXPECT_GT(x.written.total[ordinal(Kind::neverprinted)], 0);
 	EXPECT_EQ(status(), 1);
 
 	// A file of "%" lines is not rewritten without --from-percent.
 	EXPECT_EQ(run("one\n%\ntwo\n"), "");
-	EXPECT_EQ(x.handle, -1);
+	EXPECT_EQ(x.scratch.fd, -1);
 	EXPECT_EQ(said(), Said{"- percent-file"});
 	EXPECT_EQ(status(), 1);
 }
@@ -141,12 +144,11 @@ TEST_F(Fix, AScratchFileThatFillsUp)
 	for (int i = 0; many.size() < 3 * chunksize; ++i)
 		many.append("#").append(std::to_string(i)).append("\n");
 	for (const std::string &file : {std::string("#a\n#b\n"), many}) {
-		release(x);
-		x = fix(readerof(file), static_cast<std::int64_t>(file.size()), false, 256,
-		        [] { return ::open("/dev/full", O_RDWR); });
-		EXPECT_EQ(x.failed.kind, scratchfailed) << file.size();
-		EXPECT_EQ(x.failed.why, std::strerror(ENOSPC)) << file.size();
-		EXPECT_EQ(x.failed.subject, scratchfolder()) << file.size();
+		fixby(readerof(file), static_cast<std::int64_t>(file.size()), false, 256,
+		      [] { return ::open("/dev/full", O_RDWR); });
+		EXPECT_EQ(failed.kind, Kind::scratchfailed) << file.size();
+		EXPECT_EQ(failed.why, std::strerror(ENOSPC)) << file.size();
+		EXPECT_EQ(failed.subject, scratchfolder()) << file.size();
 	}
 }
 
@@ -246,25 +248,23 @@ TEST_F(Fix, AFileWrittenOverBetweenReads)
 		for (int n = 1; n <= 4; ++n) {
 			spit(path, one);
 			Input in;
-			ASSERT_EQ(openinput(path.c_str(), in).kind, none);
-			Rewriting r{in.handle, path, other, n};
-			release(x);
-			x = fix({rewriting, &r}, static_cast<std::int64_t>(one.size()), false);
-			bool same = changes(path.c_str(), in).kind == none;
-			closefile(in.handle);
+			ASSERT_FALSE(openinput(path.c_str(), in));
+			Rewriting r{in.handle.fd, path, other, n};
+			fixby({rewriting, &r}, static_cast<std::int64_t>(one.size()));
+			bool same = !changes(path.c_str(), in);
 			EXPECT_EQ(same, r.reads < n) << trial << " " << n;
-			if (x.failed.kind != none || !same)
+			if (failed || !same)
 				continue;
 			std::string written(static_cast<std::size_t>(x.length), '\0');
-			ASSERT_EQ(readat(x.handle, 0, written), x.length);
+			ASSERT_EQ(readat(x.scratch.fd, 0, written), x.length);
 			EXPECT_TRUE(meant.contains(written)) << trial << " " << n;
 			if (status() != 0)
 				continue;
-			int scratch = x.handle;
+			int scratch = x.scratch.fd;
 			Counts c;
 			Findings f;
-			ASSERT_TRUE(count({readhandle, &scratch}, x.length, c,
-			                  [&](const Counted &e) { judgeentry(f, c, e); }));
+			ASSERT_FALSE(count({readhandle, &scratch}, x.length, c,
+			                   [&](const Counted &e) { judgeentry(f, c, e); }));
 			judgefile(f, c);
 			EXPECT_EQ(::status(f), 0) << trial << " " << n;
 		}
@@ -291,13 +291,12 @@ TEST_F(Fix, AFileChangedWithoutItsTimes)
 		std::set<std::string> meant{run(one), run(other)};
 		for (int n = 1; n <= 8; ++n) {
 			Switching s{{one}, {other}, n};
-			release(x);
-			x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
-			if (x.failed.kind == changed)
+			fixby({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
+			if (failed.kind == Kind::changed)
 				continue;
-			ASSERT_EQ(x.failed.kind, none) << n;
+			ASSERT_FALSE(failed) << n << ": " << failed.why;
 			std::string written(static_cast<std::size_t>(x.length), '\0');
-			ASSERT_EQ(readat(x.handle, 0, written), x.length);
+			ASSERT_EQ(readat(x.scratch.fd, 0, written), x.length);
 			EXPECT_TRUE(meant.contains(written)) << one.size() << " " << n;
 		}
 	}
@@ -311,10 +310,9 @@ TEST_F(Fix, ACapitalMovedOnBetweenReadings)
 {
 	const auto [one, other] = capitalmoved();
 	Switching s{{one}, {other}, 2};
-	release(x);
-	x = fix({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
-	EXPECT_EQ(x.failed.kind, changed);
-	EXPECT_EQ(x.failed.why, "its bytes changed meanwhile");
+	fixby({switching, &s}, static_cast<std::int64_t>(one.size()), false, 256);
+	EXPECT_EQ(failed.kind, Kind::changed);
+	EXPECT_EQ(failed.why, "its bytes changed meanwhile");
 }
 
 // Between the two readings, what changes only the file's status (its
@@ -353,15 +351,16 @@ TEST_F(Fix, OnlyWhatTheBytesCouldDifferByIsAChange)
 		std::filesystem::remove(path + ".link");
 		spit(path, data);
 		Input in;
-		ASSERT_EQ(openinput(path.c_str(), in).kind, none);
-		Acting a{in.handle, c.act, 1};
-		release(x);
-		x = fix({acting, &a}, in.length, false, 256);
-		EXPECT_EQ(x.failed.kind, none) << c.what << ": " << x.failed.why;
-		Failure failed = changes(path.c_str(), in);
-		closefile(in.handle);
-		EXPECT_EQ(failed.kind, c.said.empty() ? none : changed) << c.what;
-		EXPECT_EQ(failed.why, c.said) << c.what;
+		ASSERT_FALSE(openinput(path.c_str(), in));
+		Acting a{in.handle.fd, c.act, 1};
+		fixby({acting, &a}, in.length, false, 256);
+		EXPECT_FALSE(failed) << c.what << ": " << failed.why;
+		Failure after = changes(path.c_str(), in);
+		EXPECT_EQ(static_cast<bool>(after), !c.said.empty()) << c.what;
+		if (after) {
+			EXPECT_EQ(after.kind, Kind::changed) << c.what;
+		}
+		EXPECT_EQ(after.why, c.said) << c.what;
 	}
 }
 

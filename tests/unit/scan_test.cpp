@@ -46,9 +46,9 @@ protected:
 			        [&](std::string_view t) { text += t; });
 		};
 		if constexpr (sizeof...(Blocks) == 0)
-			return withblocks(scanby).kind == none;
+			return !withblocks(scanby);
 		else
-			return scanby(Blocks{}...).kind == none;
+			return !scanby(Blocks{}...);
 	}
 };
 
@@ -153,7 +153,7 @@ TEST_F(Scan, AFileThatEndsEarlyIsSaidToHaveChanged)
 	Entry entry;
 	reader h = readerof("#a\n");
 	Failure failed = scan(h, 10, layout, entry, [](const Entry &, std::int64_t) {}, notext);
-	EXPECT_EQ(failed.kind, changed);
+	EXPECT_EQ(failed.kind, Kind::changed);
 	EXPECT_EQ(failed.why, "it ends at byte 3 of the 10 it had");
 }
 
@@ -248,7 +248,7 @@ TEST_F(Scan, AReadThatFailsCannotBeRead)
 		Entry entry;
 		Failure failed = scan(memreader(m), static_cast<std::int64_t>(file.size()), layout, entry,
 		                      [](const Entry &, std::int64_t) {}, notext);
-		EXPECT_EQ(failed.kind, cannotread) << at;
+		EXPECT_EQ(failed.kind, Kind::cannotread) << at;
 		// The chunk that holds the byte.
 		auto chunk = static_cast<std::int64_t>(chunksize);
 		EXPECT_EQ(failed.why, "at byte " + std::to_string(at / chunk * chunk) + ": " +
@@ -305,7 +305,7 @@ TEST(Chunks, InOrderOnceAndStoppedWhereTheReadingStops)
 			EXPECT_EQ(failed.why, "it ends at byte " + std::to_string(c.length) + " of the " +
 			                              std::to_string(c.end) + " it had");
 		else
-			EXPECT_EQ(failed.kind, none);
+			EXPECT_FALSE(failed) << failed.why;
 	}
 }
 
