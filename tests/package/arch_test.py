@@ -48,6 +48,11 @@ LAYOUT = {
 }
 
 
+def archform(version):
+    """The programs' version as pacman writes it, without "-"."""
+    return version.replace("-", "")
+
+
 def run(*command, **options):
     """The finished command, its output as text; a failure ends the test."""
     done = subprocess.run(command, capture_output=True, text=True, **options)
@@ -164,8 +169,11 @@ def tested(folder, archive, version, scratch):
     quiet = run(os.path.join(root, "usr/bin/adagifer-check"), "--quiet",
                 os.path.join(root, "usr/bin/adagifer.DAT")).stdout
     check(quiet == "", f"adagifer-check --quiet on the installed collection printed: {quiet}")
+    # The programs' version in pacman's form: a "-" before a pre-release
+    # dropped.
     said = run(os.path.join(root, "usr/bin/adagifer-check"), "--version").stdout
-    check(said == f"adagifer-check {version}\n", f"adagifer-check --version printed {said!r}")
+    check(said.startswith("adagifer-check ") and archform(said.split()[-1]) == version,
+          f"adagifer-check --version printed {said!r}, not of {version}")
     program = os.path.join(root, "usr/bin/adagifer")
     kind = run("file", "-b", program).stdout
     check("statically linked" in kind or "static-pie linked" in kind,
@@ -177,7 +185,8 @@ def tested(folder, archive, version, scratch):
     with gzip.open(os.path.join(root, "usr/share/man/man6/adagifer.6.gz"), "rt") as f:
         page = f.read()
     title = page.splitlines()[1]
-    check(f'"adagifer {version}"' in title, f"the manual page is of another version: {title}")
+    named = re.search(r'"adagifer (\S+)"', title)
+    check(named and archform(named.group(1)) == version, f"the manual page is of another version: {title}")
     files = page[page.index(".SH FILES"):page.index(".SH EXAMPLES")]
     for path in ("/usr/bin/adagifer.DAT", "/usr/share/adagifer/adagifer.DAT"):
         check(path in files, f"the manual page's FILES does not name {path}: {files}")
