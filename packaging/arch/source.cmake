@@ -4,8 +4,8 @@
 # PKGBUILD configured with its version, maintainer and the archive's
 # SHA-256, both written into OUT, where no archive of another version is
 # left. cmake -P, given SOURCE (the checkout), OUT, PKGBUILD (the
-# template), ADAGIFER_ARCHVERSION (the version in pacman's form) and
-# ADAGIFER_MAINTAINER.
+# template), ADAGIFER_ARCHVERSION (the version in pacman's form),
+# ADAGIFER_MAINTAINER and ADAGIFER_URL.
 # The archive holds the last commit alone: sources that are no checkout
 # of their own, tracked files changed since the commit, or a commit of
 # another version than the one configured are refused, so that the

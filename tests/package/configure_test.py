@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: ISC
 """What the build refuses rather than let into the packages: at
 configure, an ADAGIFER_MAINTAINER not of the form "Name <address>" or
-holding a character that one of the packages' formats cannot carry, and
+holding a character that one of the packages' formats cannot carry, an
+ADAGIFER_URL that is no http or https address of plain characters, and
 a CHANGELOG.md in a form the packages' changelogs have no place for
 (another kind of heading or list item, a day of no calendar, a section
 without items, an Unreleased section below a release) or at odds with
@@ -76,6 +77,20 @@ CHANGELOGS = (
     (HEAD + "## 1.1.0 — 2026-12-24\n\n* A.\n\n" + RELEASE, "1.1.0", ":5:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  - B.\n\n" + RELEASE, "1.1.0", ":6:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  * B.\n\n" + RELEASE, "1.1.0", ":6:", "list item", None),
+)
+
+# Each home page, and whether configure takes it.
+URLS = (
+    ("https://adagifer.invalid/", True),
+    ("http://example.org:8080/a_b~c/d-e.html", True),
+    ("https://example.org", True),
+    ("", False),
+    ("example.org", False),
+    ("ftp://example.org/", False),
+    ("https://example.org/a b", False),
+    ("https://example.org/'x'", False),
+    ("https://example.org/100%", False),
+    ("https://example.org/a;b", False),
 )
 
 # CHANGELOG.md in the shapes it has (an Unreleased section, items that go
@@ -159,15 +174,16 @@ def pkgbuild(source, scratch, change, version):
     done = subprocess.run(["cmake", f"-DSOURCE={top}", f"-DOUT={out}",
                            f"-DPKGBUILD={source}/packaging/arch/PKGBUILD",
                            f"-DADAGIFER_ARCHVERSION={version}", "-DADAGIFER_MAINTAINER=A <a@example.org>",
+                           "-DADAGIFER_URL=https://example.org/adagifer",
                            "-P", f"{source}/packaging/arch/source.cmake"],
                           capture_output=True, text=True)
     return done, sorted(os.listdir(out))
 
 
-def configured(source, build, maintainer):
-    """configure's run of the sources with maintainer."""
+def configured(source, build, maintainer, url="https://adagifer.invalid/"):
+    """configure's run of the sources with maintainer and the home page url."""
     return subprocess.run(["cmake", "-S", source, "-B", build, "-DADAGIFER_TESTS=OFF",
-                           "-DADAGIFER_MAINTAINER=" + maintainer],
+                           "-DADAGIFER_MAINTAINER=" + maintainer, "-DADAGIFER_URL=" + url],
                           capture_output=True, text=True)
 
 
@@ -210,6 +226,17 @@ def main():
             else:
                 check(done.returncode != 0, f"configure took {said}")
                 check("Name <name@host>" in done.stderr, f"{said}: configure said {done.stderr}")
+
+        for url, good in URLS:
+            done = configured(source, build, "A <a@example.org>", url)
+            if good:
+                check(done.returncode == 0, f"configure refused the home page {url!r}: {done.stderr}")
+                with open(os.path.join(build, "CPackConfig.cmake")) as f:
+                    check(f'set(CPACK_PACKAGE_HOMEPAGE_URL "{url}")' in f.read(),
+                          f"the packages' home page is not {url!r}")
+            else:
+                check(done.returncode != 0 and "ADAGIFER_URL is written" in done.stderr,
+                      f"configure took the home page {url!r}: {done.stderr}")
 
         for text, version, where, said, absent in CHANGELOGS:
             done, debian, rpm = changelogs(source, scratch, text, version)
