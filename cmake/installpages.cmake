@@ -3,7 +3,7 @@
 # the prefix it is given (cmake --install --prefix), into the build's
 # man/installed/, and installed from there (file(INSTALL) puts DESTDIR in
 # front). Given ADAGIFER_SOURCE, ADAGIFER_MAN (the build's man/),
-# ADAGIFER_BINDIR, ADAGIFER_MANDIR, PROJECT_VERSION and ADAGIFER_DATE.
+# ADAGIFER_BINDIR, ADAGIFER_MANDIR, ADAGIFER_VERSION and ADAGIFER_DATE.
 foreach(dir BINDIR MANDIR)
   if(NOT IS_ABSOLUTE "${ADAGIFER_${dir}}")
     set(ADAGIFER_${dir} "${CMAKE_INSTALL_PREFIX}/${ADAGIFER_${dir}}")

@@ -4,14 +4,18 @@
 ("## X.Y.Z — YYYY-MM-DD"), newest first, each of its items ("- " and the
 lines indented under it, or a paragraph of its own) one item of the
 entry, without Markdown's backticks, wrapped under 80 columns, signed by
-MAINTAINER and dated by its section's day at noon UTC. A section of no
-release ("## Unreleased") is left out. A line in another form of
+MAINTAINER and dated by its section's day at noon UTC. An "## Unreleased"
+section above them is the entry of VERSION, the packages' version of the
+sources between releases (X.Y.Z~dev), dated DAY, and in Debian's
+changelog of no distribution yet (UNRELEASED). A line in another form of
 Markdown (a "###" heading, a "## " heading of no release, a "*" or "+"
-bullet, a nested item) or a release without items ends the run with 1,
+bullet, a nested item), a section without items, an Unreleased section
+below a release, or a VERSION that is not the newest release's (without
+an Unreleased section) or not past it (with one) ends the run with 1,
 naming the line, and nothing is written, rather than become something
 else in the packages.
 
-usage: changelog.py CHANGELOG DEBIAN RPM MAINTAINER"""
+usage: changelog.py CHANGELOG DEBIAN RPM MAINTAINER VERSION DAY"""
 
 import datetime
 import os
@@ -41,42 +45,71 @@ def day(iso, where):
 
 
 def releases(path, text):
-    """The release sections of CHANGELOG.md's text, read from path, newest
-    first, each as its version, its date and its items, each item its
-    lines joined by blanks."""
-    found, version, items, item, heading = [], None, [], None, None
+    """The sections of CHANGELOG.md's text, read from path, newest first,
+    each as its heading's line, its version and date (None for an
+    Unreleased section) and its items, each item its lines joined by
+    blanks."""
+    found, section, item = [], None, None
     lines = text.split("\n")
     for number, line in enumerate(lines + ["## end"], 1):
         line = line.removesuffix("\r")
         where = f'{path}:{number}: "{line}"'
         if line.startswith("## "):
             if item:
-                items.append(item)
-            if version and not items:
-                raise Refused(f"{heading}: a release with no items")
-            if version:
-                found.append((version, date, items))
-            version, items, item, heading = None, [], None, where
+                section[3].append(item)
+            if section and not section[3]:
+                raise Refused(f"{section[0]}: a {'release' if section[1] else 'section'} with no items")
+            if section:
+                found.append(section)
+            section, item = None, None
             if m := RELEASE.fullmatch(line):
-                version, date = m.group(1), day(m.group(2), where)
-            elif line != "## Unreleased" and number <= len(lines):
+                section = (where, m.group(1), day(m.group(2), where), [])
+            elif line == "## Unreleased" and not found:
+                section = (where, None, None, [])
+            elif line == "## Unreleased":
+                raise Refused(f"{where}: an Unreleased section that is not the first")
+            elif number <= len(lines):
                 raise Refused(f'{where}: a heading of neither a release (## X.Y.Z — YYYY-MM-DD) '
                               f'nor "## Unreleased"')
         elif re.match(r"#+( |$)", line) and number > 1:
             raise Refused(f"{where}: a heading the packages' changelogs have no place for")
         elif re.match(r"[*+] |[ \t]+[-*+] ", line):
             raise Refused(f'{where}: a list item that is not "- " at the line\'s start')
-        elif not version:
+        elif not section:
             pass
         elif line.startswith("- ") or not line:
             if item:
-                items.append(item)
+                section[3].append(item)
             item = line[2:] if line else None
         else:
             item = (item or "") + " " + line.strip(BLANKS)
-    if not found:
+    if not [section for section in found if section[1]]:
         raise Refused(f"{path} has no release section (## X.Y.Z — YYYY-MM-DD)")
     return found
+
+
+def numbers(version):
+    """The numbers of version's release, X.Y.Z, as a tuple."""
+    return tuple(int(n) for n in re.match(r"[0-9]+\.[0-9]+\.[0-9]+", version).group(0).split("."))
+
+
+def dated(found, version, iso):
+    """The sections found as their version, date and items, an Unreleased
+    section of version on the day iso; or Refused where version is not the
+    newest release's and there is no Unreleased section, or where there is
+    one and version is not past that release."""
+    heading, first, _, items = found[0]
+    newest = next(section[1] for section in found if section[1])
+    sections = [section[1:] for section in found]
+    if first is None:
+        if not re.match(r"[0-9]+\.[0-9]+\.[0-9]+", version) or numbers(version) <= numbers(newest):
+            raise Refused(f"{heading}: changes since {newest}, and the version is {version}: set "
+                          f"the next release's version in CMakeLists.txt's project()")
+        sections[0] = (version, day(iso, f"the day of {version}"), items)
+    elif version != newest:
+        raise Refused(f"{heading}: the newest release is {newest}, and the version is {version}: "
+                      f"write its section, or an Unreleased one above it")
+    return sections
 
 
 def wrapped(text, first, rest):
@@ -95,13 +128,15 @@ def wrapped(text, first, rest):
     return "".join(f"{line}\n" for line in lines + [line or first])
 
 
-def changelogs(found, maintainer):
-    """Debian's changelog and the RPM's %changelog of the releases found."""
+def changelogs(found, maintainer, pending):
+    """Debian's changelog and the RPM's %changelog of the sections found,
+    the first of no distribution yet where pending (no release's)."""
     debian, rpm = [], []
-    for version, date, items in found:
+    for at, (version, date, items) in enumerate(found):
         items = [item.replace("`", "") for item in items]
         weekday, month = DAYS[date.weekday()], MONTHS[date.month - 1]
-        debian.append(f"adagifer ({version}) unstable; urgency=medium\n\n" +
+        distribution = "UNRELEASED" if pending and at == 0 else "unstable"
+        debian.append(f"adagifer ({version}) {distribution}; urgency=medium\n\n" +
                       "".join(wrapped(item, "  * ", "    ") for item in items) +
                       f"\n -- {maintainer}  {weekday}, {date.day:02} {month} {date.year:04} "
                       "12:00:00 +0000\n")
@@ -112,11 +147,12 @@ def changelogs(found, maintainer):
 
 
 def main():
-    source, debianpath, rpmpath, maintainer = sys.argv[1:5]
+    source, debianpath, rpmpath, maintainer, version, iso = sys.argv[1:7]
     with open(source, encoding="utf-8", newline="") as f:
         text = f.read()
     try:
-        debian, rpm = changelogs(releases(source, text), maintainer)
+        found = releases(source, text)
+        debian, rpm = changelogs(dated(found, version, iso), maintainer, found[0][1] is None)
     except Refused as refused:
         sys.exit(str(refused))
     # The maintainer as configure passed it, in the bytes it was given.

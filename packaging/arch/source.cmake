@@ -4,7 +4,8 @@
 # PKGBUILD configured with its version, maintainer and the archive's
 # SHA-256, both written into OUT, where no archive of another version is
 # left. cmake -P, given SOURCE (the checkout), OUT, PKGBUILD (the
-# template), PROJECT_VERSION and ADAGIFER_MAINTAINER.
+# template), ADAGIFER_ARCHVERSION (the version in pacman's form),
+# ADAGIFER_MAINTAINER and ADAGIFER_URL.
 # The archive holds the last commit alone: sources that are no checkout
 # of their own, tracked files changed since the commit, or a commit of
 # another version than the one configured are refused, so that the
@@ -31,23 +32,30 @@ if(changed)
   message(FATAL_ERROR "pkgbuild archives the last commit, and these files differ from it: "
                       "${changed}; commit them first")
 endif()
+# The commit's version, as its CMakeLists.txt and CHANGELOG.md give it.
+set(version ${ADAGIFER_ARCHVERSION})
 execute_process(COMMAND ${git} show HEAD:CMakeLists.txt OUTPUT_VARIABLE committed
                 COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCH "project\\(adagifer VERSION ([0-9.]+)" found "${committed}")
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "pkgbuild: the last commit is of version ${CMAKE_MATCH_1}, the build "
-                      "of ${PROJECT_VERSION}; configure the build again")
+set(release ${CMAKE_MATCH_1})
+execute_process(COMMAND ${git} show HEAD:CHANGELOG.md OUTPUT_VARIABLE changelog ERROR_QUIET)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/version.cmake)
+unreleased(pending "${changelog}")
+versionforms("${release}" ${pending})
+if(NOT ADAGIFER_ARCHVERSION STREQUAL version)
+  message(FATAL_ERROR "pkgbuild: the last commit is of version ${ADAGIFER_ARCHVERSION}, the build "
+                      "of ${version}; configure the build again")
 endif()
 
 file(MAKE_DIRECTORY ${OUT})
 file(GLOB stale ${OUT}/adagifer-*.tar.gz)
-set(archive ${OUT}/adagifer-${PROJECT_VERSION}.tar.gz)
+set(archive ${OUT}/adagifer-${version}.tar.gz)
 list(REMOVE_ITEM stale ${archive})
 if(stale)
   file(REMOVE ${stale})
 endif()
 # Written under another name first: a failed archive leaves none.
-execute_process(COMMAND ${git} archive --format=tar.gz --prefix=adagifer-${PROJECT_VERSION}/ -o ${archive}.part HEAD
+execute_process(COMMAND ${git} archive --format=tar.gz --prefix=adagifer-${version}/ -o ${archive}.part HEAD
                 RESULT_VARIABLE failed)
 if(failed)
   file(REMOVE ${archive}.part)

@@ -7,7 +7,8 @@ bench/check.csv, bench/machine.txt).
 - The cost table: each row is the CSV's row of its file and contender,
   written as bench/run prints it, and every row of the CSV but those of
   1 MB (which the README leaves to the CSV) is in the table.
-- The prose: each sentence below gives its figures from the CSV. A
+- The prose: each sentence below gives its figures from the CSV, the
+  program's size both as its build leaves it and stripped. A
   number with d decimals is the CSV's figure rounded to d decimals, a
   whole number is the figure itself; "A to B" is the least and the most
   over the files, written as one number where both round to it; "under
@@ -79,14 +80,15 @@ def text():
 # ends), and its figures from the CSV, in order; "<" before a figure: the
 # README's number is a bound it stays under.
 SENTENCES = [
-    (r"linked statically with musl, a program of ([\d,]+) bytes whose run costs ([\d,]+) to ([\d,]+)"
+    (r"linked statically with musl, a program of ([\d,]+) bytes as the build leaves it and ([\d,]+)"
+     r" stripped, as the packages ship it, whose run costs ([\d,]+) to ([\d,]+)"
      r" instructions and ([\d.]+)(?: to ([\d.]+))? times the wall time",
-     lambda: of("adagifer-musl", "binary_bytes")[:1] + span("adagifer-musl", "instructions")
-     + span("adagifer-musl", "wall_ratio")),
-    (r"linked statically with glibc it is ([\d,]+) bytes and costs ([\d,]+) to ([\d,]+) instructions"
-     r" and ([\d.]+)(?: to ([\d.]+))? times the wall time",
-     lambda: of("adagifer-glibc", "binary_bytes")[:1] + span("adagifer-glibc", "instructions")
-     + span("adagifer-glibc", "wall_ratio")),
+     lambda: of("adagifer-musl", "built_bytes")[:1] + of("adagifer-musl", "binary_bytes")[:1]
+     + span("adagifer-musl", "instructions") + span("adagifer-musl", "wall_ratio")),
+    (r"linked statically with glibc it is ([\d,]+) bytes \(([\d,]+) stripped\) and costs ([\d,]+) to"
+     r" ([\d,]+) instructions and ([\d.]+)(?: to ([\d.]+))? times the wall time",
+     lambda: of("adagifer-glibc", "built_bytes")[:1] + of("adagifer-glibc", "binary_bytes")[:1]
+     + span("adagifer-glibc", "instructions") + span("adagifer-glibc", "wall_ratio")),
     (r"on 100 MB of `#` it takes ([\d.]+) seconds", lambda: [seconds("check", '"#"')]),
     (r"100 MB of 100-byte entries takes ([\d.]+) seconds", lambda: [seconds("check", "100-byte")]),
     (r"of text, entries of 20 to 400 bytes of words, takes ([\d.]+) seconds, ([\d.]+) times "

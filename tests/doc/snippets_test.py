@@ -443,7 +443,8 @@ def quiet(shell, h):
     as sshd starts it for scp, and interactive, for a command or reading
     its commands from a pipe, as tools do to learn its environment; the
     oracle is the same runs in a home without the snippets, for what
-    the shell prints of its own (busybox's banner, xonsh's title)."""
+    the shell prints of its own (busybox's banner, xonsh's title, a
+    prompt naming the home, each home's path written HOME)."""
     s = shells[shell]
     sh = s["argv"]
     script = os.path.join(h, "script")
@@ -459,11 +460,13 @@ def quiet(shell, h):
         runs.append((sh + ["-i"], {}, "exit\n"))
     runs += [(sh + [flag], {}, "echo done\n") for flag in s["errflags"]]
     out = ""
+    # In the home, as the others start: yash in the C locale hangs in a
+    # folder whose path is not ASCII, as a clone's build folder may be.
     for argv, extra, given in runs:
         out += subprocess.run(argv, env=environment(shell, h, extra=extra), capture_output=True,
-                              text=True, input=given,
+                              text=True, input=given, cwd=h,
                               stdin=None if given else subprocess.DEVNULL, timeout=30).stdout
-    return out
+    return out.replace(h, "HOME")
 
 
 def remove(h):

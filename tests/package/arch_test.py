@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """The Arch package, built by makepkg from the PKGBUILD and the source
-archive of its version in FOLDER (the pkgbuild target's arch/), installed
-by pacman into a scratch root and removed from it again: Arch's layout,
-the programs of the package's version run from there and finding their
-collection, the program the small static one on musl, the manual page
-naming that layout's files and that version, and nothing left behind.
-With OUT, the package is kept there.
+archive of its version in FOLDER (the pkgbuild target's arch/) as Arch
+builds it, installed by pacman into a scratch root and removed from it
+again: the PKGBUILD keeps the rules namcap and Arch's packagers hold a
+PKGBUILD to, as bash reads it; Arch's layout; the programs built with
+Arch's flags, LTO among them, and their debug symbols in a package of
+their own; the programs of the package's version run from there and
+finding their collection, the program the small static one on musl, the
+manual page naming that layout's files and that version, and nothing
+left behind. The programs' sizes are printed. With OUT, the package is
+kept there.
 
 makepkg refuses to run as root: it builds as nobody, in a scratch home
-and build folder, with Arch's compression and compiler flags, dated by
-the archived commit (SOURCE_DATE_EPOCH, which git archive gives every
-file of the archive). The scratch folder is seen at one path, /mnt, in a
+and build folder, with Arch's makepkg.conf (tests/package/makepkg.conf:
+its flags, options and compression), its check() run, dated by the
+archived commit (SOURCE_DATE_EPOCH, which git archive gives every file
+of the archive). The scratch folder is seen at one path, /mnt, in a
 mount namespace of makepkg's own, since the package's .BUILDINFO names
 its build folders: two builds are the same bytes. Debian's pacman has no
 Arch database to check the build's dependencies against (makepkg
@@ -48,6 +53,52 @@ LAYOUT = {
 }
 
 
+# The variables makepkg reads of a PKGBUILD; namcap holds any other a
+# PKGBUILD sets to a name begun by "_".
+VARIABLES = {"pkgname", "pkgver", "pkgrel", "epoch", "pkgdesc", "arch", "url", "license", "groups",
+             "depends", "makedepends", "checkdepends", "optdepends", "provides", "conflicts",
+             "replaces", "backup", "options", "install", "changelog", "source", "noextract",
+             "validpgpkeys", "md5sums", "sha1sums", "sha224sums", "sha256sums", "sha384sums",
+             "sha512sums", "b2sums"}
+# base-devel's packages, which every build on Arch has and no PKGBUILD
+# names.
+BASEDEVEL = {"archlinux-keyring", "autoconf", "automake", "binutils", "bison", "debugedit",
+             "fakeroot", "file", "findutils", "flex", "gawk", "gcc", "gettext", "grep", "groff",
+             "gzip", "libtool", "m4", "make", "pacman", "patch", "pkgconf", "sed", "sudo",
+             "texinfo", "which"}
+# What the build needs beyond base-devel: CMake, musl's musl-gcc and
+# xxHash's header; and its check, GoogleTest.
+MAKEDEPENDS = {"cmake", "musl", "xxhash"}
+CHECKDEPENDS = {"gtest"}
+# Arch's CXXFLAGS and LTOFLAGS (tests/package/makepkg.conf) that change
+# the code, as GCC records them in the debug information of what it
+# compiled.
+RECORDED = ("-march=x86-64", "-mtune=generic", "-O2", "-fno-plt", "-fstack-clash-protection",
+            "-fcf-protection=full", "-fno-omit-frame-pointer", "-mno-omit-leaf-frame-pointer",
+            "-flto")
+
+# Prints, NUL-separated, each variable the PKGBUILD given sets (its name,
+# its number of values, its values), then an empty field and its
+# functions' names.
+READ = r"""
+before=" $(compgen -v | tr '\n' ' ') "
+source "$1" >/dev/null || exit 1
+for name in $(compgen -v); do
+	[[ $before == *" $name "* || $name == before || $name == PIPESTATUS ]] && continue
+	eval 'values=("${'"$name"'[@]}")'
+	printf '%s\0%s\0' "$name" "${#values[@]}"
+	printf '%s\0' "${values[@]}"
+done
+printf '\0'
+declare -F | cut -d' ' -f3 | tr '\n' '\0'
+"""
+
+
+def archform(version):
+    """The programs' version as pacman writes it, without "-"."""
+    return version.replace("-", "")
+
+
 def run(*command, **options):
     """The finished command, its output as text; a failure ends the test."""
     done = subprocess.run(command, capture_output=True, text=True, **options)
@@ -59,8 +110,9 @@ def run(*command, **options):
 
 
 def built(folder, archive, scratch):
-    """The package makepkg builds as nobody from the PKGBUILD in folder
-    and archive, dated by the archive's files."""
+    """The packages makepkg builds as nobody from the PKGBUILD in folder
+    and archive, dated by the archive's files: the package and its debug
+    symbols' package."""
     parts = {name: os.path.join(scratch, name) for name in ("src", "home", "work", "out")}
     for path in parts.values():
         os.mkdir(path)
@@ -68,16 +120,7 @@ def built(folder, archive, scratch):
         shutil.copy(path, parts["src"])
     with tarfile.open(archive) as f:
         epoch = max(member.mtime for member in f.getmembers())
-    # Arch compresses its packages with zstd, where Debian's makepkg.conf
-    # has gzip, and builds with flags that Debian's leaves out: libstdc++'s
-    # assertions and the hardening among them.
-    config = os.path.join(scratch, "makepkg.conf")
-    with open(config, "w") as f:
-        f.write("source /etc/makepkg.conf\nPKGEXT=.pkg.tar.zst\n"
-                "CFLAGS='-O2 -pipe -fno-plt -fexceptions -Wp,-D_FORTIFY_SOURCE=2 -Wformat "
-                "-Werror=format-security -fstack-clash-protection -fcf-protection'\n"
-                "CXXFLAGS=\"$CFLAGS -Wp,-D_GLIBCXX_ASSERTIONS\"\n"
-                "LDFLAGS='-Wl,-O1,--sort-common,--as-needed,-z,relro,-z,now'\n")
+    shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "makepkg.conf"), scratch)
     for path in parts.values():
         shutil.chown(path, "nobody", "nogroup")
         for name in os.listdir(path):
@@ -89,9 +132,87 @@ def built(folder, archive, scratch):
     run("unshare", "--mount", "sh", "-c",
         'mount --bind "$0" /mnt && cd /mnt/src && exec setpriv --reuid=nobody --regid=nogroup '
         '--clear-groups makepkg --nodeps --noconfirm', scratch, env=env)
-    packages = glob.glob(os.path.join(parts["out"], "*.pkg.tar.zst"))
-    check(len(packages) == 1, f"makepkg made {packages}")
-    return packages[0]
+    packages = sorted(glob.glob(os.path.join(parts["out"], "*.pkg.tar.zst")))
+    check(len(packages) == 2, f"makepkg made {packages}")
+    if len(packages) != 2:
+        finish("arch_test")
+    return packages
+
+
+def pkgbuild(path):
+    """The variables the PKGBUILD at path sets, as bash reads it, each by
+    its name as a list of its values, and its functions' names."""
+    fields = run("env", "-i", "bash", "--norc", "--noprofile", "-c", READ, "-", path).stdout.split("\0")
+    variables = {}
+    while fields[0]:
+        name, count = fields[0], int(fields[1])
+        variables[name] = fields[2:2 + count]
+        fields = fields[2 + count:]
+    return variables, [name for name in fields[1:] if name]
+
+
+def rules(path):
+    """The PKGBUILD at path keeps what namcap and Arch's packaging
+    guidelines ask of one, as far as its text and bash's reading of it
+    show: names and versions of makepkg's forms, a description, a home
+    page, SPDX licences, the architecture Arch ships, dependencies without
+    base-devel's packages and with what the build needs, a checksum for
+    each source, no variable of its own but begun by "_", the functions
+    of a build, a maintainer, and no hard-coded paths or architecture."""
+    variables, functions = pkgbuild(path)
+    with open(path) as f:
+        text = f.read()
+    one = {name: values[0] if len(values) == 1 else None for name, values in variables.items()}
+    name, version = one.get("pkgname") or "", one.get("pkgver") or ""
+    depends = {field: set(variables.get(field, [])) for field in ("depends", "makedepends", "checkdepends")}
+    sums = variables.get("sha256sums", [])
+    quoted = all(line[:m.start()].count('"') % 2 == 1 for line in text.splitlines()
+                 for m in re.finditer(r"\$\{?(pkgdir|srcdir)\b", line))
+    for ok, what in (
+            (re.fullmatch(r"[a-z0-9@_+][a-z0-9@._+-]*", name), "pkgname is lower case, of makepkg's characters"),
+            (re.fullmatch(r"[0-9][A-Za-z0-9._]*", version), "pkgver is of letters, digits, . and _ alone"),
+            (re.fullmatch(r"[1-9][0-9]*(\.[0-9]+)?", one.get("pkgrel") or ""), "pkgrel is a number above 0"),
+            (0 < len(one.get("pkgdesc") or "") <= 80 and name not in one["pkgdesc"].lower(),
+             "pkgdesc is set, at most 80 characters, and does not name the package"),
+            ((one.get("url") or "").startswith("https://"), "url is set, to an https:// address"),
+            (variables.get("license") == ["ISC"], "license is the SPDX identifier ISC"),
+            (variables.get("arch") == ["x86_64"], "arch is x86_64, the one architecture Arch ships"),
+            (not (BASEDEVEL & (depends["makedepends"] | depends["checkdepends"] | depends["depends"])),
+             "no dependency is a package of base-devel"),
+            (depends["makedepends"] == MAKEDEPENDS and depends["checkdepends"] == CHECKDEPENDS,
+             f"makedepends is {sorted(MAKEDEPENDS)} and checkdepends {sorted(CHECKDEPENDS)}"),
+            (not depends["depends"], "depends is empty: the programs are static"),
+            (len(sums) == len(variables.get("source", [])) and
+             all(re.fullmatch(r"[0-9a-f]{64}", s) for s in sums), "every source has its SHA-256"),
+            (not [v for v in variables if v not in VARIABLES and not v.startswith("_")],
+             "every other variable's name begins with _"),
+            ({"build", "check", "package"} <= set(functions) and
+             not [f for f in functions if f not in ("prepare", "pkgver", "build", "check", "package")
+                  and not f.startswith("_")], "build, check and package are its functions"),
+            (re.search(r"^# Maintainer: [^<>]+ <[^<>@]+@[^<>]+>$", text, re.M), "a maintainer is named"),
+            ("startdir" not in text, "$startdir is not used"),
+            (quoted, "$pkgdir and $srcdir are inside double quotes"),
+            (len(re.findall(r"x86_64", text)) == 1, "the architecture is named in arch alone")):
+        check(bool(ok), f"PKGBUILD: not so: {what}: {variables}, functions {functions}")
+
+
+def flagged(debug, scratch):
+    """The debug symbols' package holds both programs' symbols, their own
+    sources compiled with Arch's flags, linked through LTO."""
+    unpacked = os.path.join(scratch, "debug")
+    os.mkdir(unpacked)
+    run("bsdtar", "-xf", debug, "-C", unpacked)
+    for program in ("adagifer", "adagifer-check"):
+        symbols = os.path.join(unpacked, "usr/lib/debug/usr/bin", program + ".debug")
+        if not os.path.exists(symbols):
+            check(False, f"{debug} holds no symbols of {program}")
+            continue
+        info = run("readelf", "--debug-dump=info", symbols).stdout
+        producers = set(re.findall(r"DW_AT_producer\s*:.*?: (GNU (?:C\+\+|GIMPLE).*)", info))
+        ours = [p for p in producers if p.startswith("GNU C++")]
+        check(ours and all(set(RECORDED) <= set(p.split()) for p in ours),
+              f"{program}: compiled without some of {RECORDED}: {sorted(producers)}")
+        check(any(p.startswith("GNU GIMPLE") for p in producers), f"{program}: not linked through LTO")
 
 
 def entries(package):
@@ -115,6 +236,7 @@ def entries(package):
 
 def main():
     folder = os.path.abspath(sys.argv[1])
+    rules(os.path.join(folder, "PKGBUILD"))
     with open(os.path.join(folder, "PKGBUILD")) as f:
         version = re.search(r"^pkgver=(.*)$", f.read(), re.M).group(1)
     archive = os.path.join(folder, f"adagifer-{version}.tar.gz")
@@ -133,11 +255,15 @@ def tested(folder, archive, version, scratch):
     """Builds, checks, installs and removes the package of version in the
     folder scratch, kept in the folder named by the second argument."""
     os.chmod(scratch, 0o755)
-    package = built(folder, archive, scratch)
+    package, debug = built(folder, archive, scratch)
     if len(sys.argv) > 2:
         shutil.copy(package, sys.argv[2])
-    check(os.path.basename(package) == f"adagifer-{version}-1-{os.uname().machine}.pkg.tar.zst",
+    machine = os.uname().machine
+    check(os.path.basename(package) == f"adagifer-{version}-1-{machine}.pkg.tar.zst",
           f"the package is {package}")
+    check(os.path.basename(debug) == f"adagifer-debug-{version}-1-{machine}.pkg.tar.zst",
+          f"the debug symbols' package is {debug}")
+    flagged(debug, scratch)
     found, owners = entries(package)
     check(found == LAYOUT, f"the package holds {found}")
     check(not owners, f"files not root's: {owners}")
@@ -164,8 +290,11 @@ def tested(folder, archive, version, scratch):
     quiet = run(os.path.join(root, "usr/bin/adagifer-check"), "--quiet",
                 os.path.join(root, "usr/bin/adagifer.DAT")).stdout
     check(quiet == "", f"adagifer-check --quiet on the installed collection printed: {quiet}")
+    # The programs' version in pacman's form: a "-" before a pre-release
+    # dropped.
     said = run(os.path.join(root, "usr/bin/adagifer-check"), "--version").stdout
-    check(said == f"adagifer-check {version}\n", f"adagifer-check --version printed {said!r}")
+    check(said.startswith("adagifer-check ") and archform(said.split()[-1]) == version,
+          f"adagifer-check --version printed {said!r}, not of {version}")
     program = os.path.join(root, "usr/bin/adagifer")
     kind = run("file", "-b", program).stdout
     check("statically linked" in kind or "static-pie linked" in kind,
@@ -174,10 +303,13 @@ def tested(folder, archive, version, scratch):
         check(b"Fatal glibc error" not in f.read(), "the program links glibc")
     size = os.path.getsize(program)
     check(size < 32 << 10, f"the program is {size} bytes, not under 32 KB")
+    print(f"built with Arch's flags: adagifer {size:,} bytes, adagifer-check "
+          f"{os.path.getsize(os.path.join(root, 'usr/bin/adagifer-check')):,} bytes")
     with gzip.open(os.path.join(root, "usr/share/man/man6/adagifer.6.gz"), "rt") as f:
         page = f.read()
     title = page.splitlines()[1]
-    check(f'"adagifer {version}"' in title, f"the manual page is of another version: {title}")
+    named = re.search(r'"adagifer (\S+)"', title)
+    check(named and archform(named.group(1)) == version, f"the manual page is of another version: {title}")
     files = page[page.index(".SH FILES"):page.index(".SH EXAMPLES")]
     for path in ("/usr/bin/adagifer.DAT", "/usr/share/adagifer/adagifer.DAT"):
         check(path in files, f"the manual page's FILES does not name {path}: {files}")

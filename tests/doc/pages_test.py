@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: ISC
+"""A plain install's manual pages under a prefix that holds a blank, a
+quote and a hyphen, as man and mandoc show them: the description names
+the program and its collection with that prefix as it is, each on one
+line and its blanks unstretched (mandoc shows them as no-break spaces),
+FILES names the collection on a line of its own, as it is; the page
+lints clean; and the commands of the example of a second collection,
+pasted into sh as shown, link the installed program under another name
+that prints the collection given it.
+
+usage: pages_test.py BUILD"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from tally import check, finish  # noqa: E402
+
+RIDDLE = "what has keys but opens no lock"
+
+
+def shown(reader, page):
+    """The page as reader (man or mandoc) shows it, 200 columns wide,
+    without its bold and underlining."""
+    if reader == "man":
+        command = ["man", "-l", page]
+    else:
+        command = ["mandoc", "-T", "utf8", "-O", "width=200", page]
+    env = dict(os.environ, MANWIDTH="200", MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
+    done = subprocess.run(command, capture_output=True, text=True, env=env)
+    check(done.returncode == 0, f"{reader} failed on {page}: {done.stderr}")
+    return re.sub(".\b", "", done.stdout)
+
+
+def pasted(lines, home, work):
+    """What sh prints for the lines, run in work with HOME home and its
+    bin/ first on PATH."""
+    env = dict(os.environ, HOME=home, PATH=os.path.join(home, "bin") + os.pathsep + os.environ["PATH"])
+    done = subprocess.run(["sh", "-c", "\n".join(lines)], cwd=work, env=env,
+                          capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    readers = [reader for reader in ("man", "mandoc") if shutil.which(reader)]
+    check(readers, "neither man nor mandoc is installed")
+    scratch = tempfile.mkdtemp()
+    try:
+        prefix = os.path.join(scratch, "my apps", "it's-here")
+        done = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
+                              capture_output=True, text=True)
+        check(done.returncode == 0, f"cmake --install failed: {done.stderr}")
+        page = os.path.join(prefix, "share/man/man6/adagifer.6")
+        program = os.path.join(prefix, "bin/adagifer")
+        lint = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
+        check(lint.stderr == "", f"groff's warnings on the page: {lint.stderr}")
+        if "mandoc" in readers:
+            lint = subprocess.run(["mandoc", "-T", "lint", page], capture_output=True, text=True)
+            check(lint.stdout + lint.stderr == "", f"mandoc's lint of the page: {lint.stdout}")
+        for reader in readers:
+            text = shown(reader, page)
+            # A blank of a path in the text is one that does not break, a
+            # no-break space to mandoc.
+            inline = [re.escape(path).replace(r"\ ", "[ \u00a0]") for path in (program, program + ".DAT")]
+            named = inline[0] + r"\s+reads\s+" + inline[1] + ","
+            check(re.search(named, text), f"{reader}: the page names the program and its "
+                  f"collection otherwise than {program}: {text[:2000]}")
+            files = text[text.index("FILES"):text.index("EXAMPLES")]
+            check(f"\n{' ' * 7}{program}.DAT\n" in files, f"{reader}: FILES names {files!r}")
+            example = text[text.index("A second collection"):].splitlines()[1:]
+            example = [line.strip() for line in example if line.strip()][:3]
+            home = os.path.join(scratch, reader)
+            work = os.path.join(home, "work")
+            os.makedirs(os.path.join(home, "bin"))
+            os.makedirs(work)
+            with open(os.path.join(work, "my-riddles.txt"), "w") as f:
+                f.write(f"#{RIDDLE}")
+            status, out = pasted(example, home, work)
+            check(status == 0 and out == RIDDLE,
+                  f"{reader}: the example {example} pasted into sh ended with {status}: {out!r}")
+            link = os.path.join(home, "bin/riddles")
+            target = os.readlink(link) if os.path.islink(link) else None
+            check(target == program, f"{reader}: the example's link is to {target}")
+    finally:
+        shutil.rmtree(scratch)
+    finish("pages_test")
+
+
+if __name__ == "__main__":
+    main()
