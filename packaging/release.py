@@ -85,9 +85,13 @@ def main():
         if not pending or pending.start() > newest.start():
             sys.exit("release.py: CHANGELOG.md opens with no \"## Unreleased\" section to release")
         day = args.day or datetime.datetime.now(datetime.timezone.utc).date().isoformat()
+        # Python's reader of ISO dates takes other forms too (20270105,
+        # 2027-W01-2), which configure refuses.
         try:
-            datetime.date.fromisoformat(day)
+            written = datetime.date.fromisoformat(day) and re.fullmatch(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", day)
         except ValueError:
+            written = None
+        if not written:
             sys.exit(f"release.py: {day} is no day written YYYY-MM-DD")
         if day < newest.group(2):
             sys.exit(f"release.py: {day} is before the newest release's day, {newest.group(2)}")
