@@ -14,9 +14,9 @@ empty "## Unreleased" section atop CHANGELOG.md for the first change's
 item (configure refuses the section until it holds one), and the
 README's package names those of the sources between the two.
 
-Either refuses sources in another state than it expects, or a version
-that is not past the newest release, or a day before it, and then
-changes nothing.
+Either refuses sources in another state than it expects (cut, an
+Unreleased section with no items among them), or a version that is not
+past the newest release, or a day before it, and then changes nothing.
 
 usage: release.py (cut X.Y.Z [YYYY-MM-DD] | open X.Y.Z) [--source SOURCE]"""
 
@@ -84,6 +84,9 @@ def main():
     if args.step == "cut":
         if not pending or pending.start() > newest.start():
             sys.exit("release.py: CHANGELOG.md opens with no \"## Unreleased\" section to release")
+        # Items begin "- " at a line's start, as configure reads them.
+        if not re.search(r"^- ", changelog[pending.end():newest.start()], re.M):
+            sys.exit("release.py: CHANGELOG.md's \"## Unreleased\" section has no items to release")
         day = args.day or datetime.datetime.now(datetime.timezone.utc).date().isoformat()
         # Python's reader of ISO dates takes other forms too (20270105,
         # 2027-W01-2), which configure refuses.

@@ -260,10 +260,14 @@ def refused(script, copy, newest, date, following):
     does not lead to a release's state or one between releases, saying
     why and changing none of the files: versions of another form or not
     past newest, days of another form than YYYY-MM-DD (those Python's
-    ISO reader takes too among them), of no calendar or before date, and
-    an Unreleased section opened twice."""
+    ISO reader takes too among them), of no calendar or before date, an
+    Unreleased section opened twice, and one cut with no items (a case's
+    CHANGELOG.md given after its words)."""
     later = datetime.date.fromisoformat(date) + datetime.timedelta(days=1)
     year, week, weekday = later.isocalendar()
+    names = ("CMakeLists.txt", "CHANGELOG.md", "README.md")
+    before = [read(copy, name) for name in names]
+    emptied = before[1].replace("## Unreleased\n\n- A change.\n\n", "## Unreleased\n\n", 1)
     cases = (
         (["cut", "1.3"], "no version"),
         (["cut", f"v{following}"], "no version"),
@@ -275,15 +279,18 @@ def refused(script, copy, newest, date, following):
         (["cut", following, f"{later.year + 1}-02-30"], "no day written YYYY-MM-DD"),
         (["cut", following, (later - datetime.timedelta(days=2)).isoformat()], "before"),
         (["open", following], "already"),
+        (["cut", following, later.isoformat()], "no items", emptied),
     )
-    names = ("CMakeLists.txt", "CHANGELOG.md", "README.md")
-    before = [read(copy, name) for name in names]
-    for step, words in cases:
+    for step, words, *changelog in cases:
+        if changelog:
+            with open(os.path.join(copy, "CHANGELOG.md"), "w", encoding="utf-8") as f:
+                f.write(changelog[0])
+        given = [read(copy, name) for name in names]
         done = subprocess.run([sys.executable, script, *step, "--source", copy],
                               capture_output=True, text=True)
         check(done.returncode != 0 and words in done.stderr,
               f"release.py {' '.join(step)} did not refuse, saying {words!r}: {done.stdout}{done.stderr}")
-        check([read(copy, name) for name in names] == before,
+        check([read(copy, name) for name in names] == given,
               f"release.py {' '.join(step)} changed the sources")
         for name, text in zip(names, before):
             with open(os.path.join(copy, name), "w", encoding="utf-8") as f:
