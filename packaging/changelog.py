@@ -115,21 +115,17 @@ def dated(found, version, iso):
 def wrapped(text, first, rest):
     """The words of text in lines of at most 79 bytes, the first begun by
     first and the others by rest, each ended by a line end; a word longer
-    than that has a line of its own. rpmbuild drops a line of the
-    changelog begun by "#" as a comment: a word begun by "#" that would
-    begin a line takes the word before it along to the next."""
-    lines, words = [], []
+    than that has a line of its own."""
+    lines, line = [], None
     for word in re.split(f"[{BLANKS}]+", text.strip(BLANKS)):
-        begun = first if not lines else rest
-        if words and len((begun + " ".join(words + [word])).encode()) > 79:
-            carried = []
-            while (carried or [word])[0].startswith("#") and len(words) > 1:
-                carried.insert(0, words.pop())
-            lines.append(words)
-            words = carried
-        words.append(word)
-    lines.append(words)
-    return "".join((first if at == 0 else rest) + " ".join(line) + "\n" for at, line in enumerate(lines))
+        if line is None:
+            line = first + word
+        elif len((line + " " + word).encode()) > 79:
+            lines.append(line)
+            line = rest + word
+        else:
+            line += " " + word
+    return "".join(f"{line}\n" for line in lines + [line or first])
 
 
 def changelogs(found, maintainer, pending):

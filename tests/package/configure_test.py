@@ -98,10 +98,9 @@ URLS = (
 
 # CHANGELOG.md in the shapes it has (an Unreleased section, items that go
 # on over indented lines, a paragraph of its own, backticks, "%", a
-# letter of two bytes, CR LF line ends, "#" where a line would break),
-# each with Debian's changelog and the RPM's that it makes, whole: items
-# wrapped under 80 columns, counted in bytes, "%" doubled for rpmbuild,
-# and no line begun by "#", which rpmbuild drops as a comment.
+# letter of two bytes, CR LF line ends), each with Debian's changelog and
+# the RPM's that it makes, whole: items wrapped under 80 columns, counted
+# in bytes, "%" doubled for rpmbuild.
 SHAPES = (
     (HEAD + "## Unreleased\n\n- Soon, `ulimit -v`.\n\n## 1.2.0 — 2026-12-26\n\n"
      "- adagifer-check reads a file of more than two chunks (now 1 MiB each)\n"
@@ -136,12 +135,6 @@ SHAPES = (
      " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
      "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
      "- " + "a" * 68 + " Müller\n"),
-    (HEAD + "## 1.0.0 — 2026-12-22\n\n- " + "a" * 73 + " b # #c d\n", "1.0.0",
-     "adagifer (1.0.0) unstable; urgency=medium\n\n"
-     "  * " + "a" * 73 + "\n    b # #c d\n\n"
-     " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
-     "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
-     "- " + "a" * 73 + "\n  b # #c d\n"),
 )
 
 

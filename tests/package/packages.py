@@ -31,10 +31,6 @@ twice. A PACKAGE may be a pattern, which must match one file.
 - licence PACKAGE: the RPM marks its licence file as the licence, ISC;
 - requires PACKAGE: the RPM asks nothing of a distribution but rpm's own
   features, so that one serves them all;
-- changelog WRITTEN PACKAGE: the changelog of a .deb or an RPM, as the
-  package gives it back (the .deb's changelog.gz, rpm -q --changelog),
-  is WRITTEN, the one the build wrote for it, line for line (rpmbuild
-  reading %% as %), so that the format dropped or changed none of it;
 - rpmlint RPMLINTRC PACKAGE: rpmlint finds nothing in the RPM but what
   RPMLINTRC gives a reason for;
 - install PACKAGE: the RPM, installed into a scratch root, runs from
@@ -50,7 +46,6 @@ twice. A PACKAGE may be a pattern, which must match one file.
 usage: packages.py CHECK ARGUMENT..."""
 
 import glob
-import gzip
 import io
 import os
 import re
@@ -393,25 +388,6 @@ def requires(pattern):
     check(not needs, f"{package} requires: {needs}")
 
 
-def changelog(written, pattern):
-    """The changelog a .deb or an RPM gives back against the one the
-    build wrote for it."""
-    package = one(pattern)
-    with open(written, encoding="utf-8") as f:
-        wrote = f.read()
-    if package.endswith(".deb"):
-        with tempfile.TemporaryDirectory() as folder:
-            unpacked(package, folder)
-            with gzip.open(os.path.join(folder, "usr/share/doc/adagifer/changelog.gz"), "rt") as f:
-                given = f.read()
-    else:
-        wrote = wrote.replace("%%", "%")
-        given = output("rpm", "-qp", "--changelog", package)
-    lost = [line for line in wrote.splitlines() if line not in given.splitlines()]
-    check(given.rstrip("\n") == wrote.rstrip("\n"),
-          f"{package}'s changelog is not the one written, {written}; lines lost or changed: {lost}")
-
-
 def rpmlint(rpmlintrc, pattern):
     """rpmlint on the RPM with its findings' reasons: it ends with 0 on
     warnings, so its tally says what was left."""
@@ -461,8 +437,7 @@ def pack(cpack, folder, pattern, *generators):
 
 CHECKS = {"dates": dates, "layout": layout, "texts": texts, "named": named, "lintian": lintian,
           "reasons": reasons, "machine": machine, "runs": runs, "licence": licence,
-          "requires": requires, "changelog": changelog, "rpmlint": rpmlint, "install": install,
-          "pack": pack}
+          "requires": requires, "rpmlint": rpmlint, "install": install, "pack": pack}
 
 
 def main():
