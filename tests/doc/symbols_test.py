@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """The rules of the code that HACKING.md gives, held by what each object
-of a build imports (nm -u), not by what its sources say:
+of a build imports (nm), not by what its sources say:
 
 - the core (src/entry.cpp, src/offset.cpp, src/main.cpp) allocates
-  nothing and calls nothing of the C library: its objects import only
-  what the core and the platform layer (src/platform_*.cpp, win32/)
-  define, and the few symbols the compiler and the linker name on their
-  own, each listed below with why;
+  nothing and calls no function of the C library by name: its objects
+  import only what the core and the platform layer (src/platform_*.cpp,
+  win32/) define, and the few symbols the compiler and the linker name
+  on their own, each listed below with why;
 - in check/, what writes to a file or a stream, the system's calls and
   the picker's writers, is imported by the system source
   (check/system_*.cpp) alone; show, standard output's and error's one
@@ -195,7 +195,7 @@ def checkcore(imports, defined):
         broken = sorted(s for s in imports[path] - own if plain(s) not in compilers)
         check(not broken, f"{path}: the core imports {'; '.join(broken)}: neither the core's, "
               "its platform layer's nor what the compiler or the linker names (the core calls "
-              "nothing of the C library and allocates nothing)")
+              "no function of the C library by name and allocates nothing)")
 
 
 def checkcheck(imports, defined):
