@@ -16,7 +16,7 @@ twice. A PACKAGE may be a pattern, which must match one file.
   them: the .deb's with their modes, owners and links, the RPM's, the
   Windows ZIP's in its one folder, the DOS ZIP's;
 - texts PACKAGE: every text of a ZIP ends its lines with CR LF;
-- named README PACKAGE...: the README names each package's file;
+- named DOCUMENT PACKAGE...: the document names each package's file;
 - lintian PACKAGE: lintian finds no error or warning in a .deb but those
   its overrides give a reason for;
 - reasons PACKAGE: what a .deb's lintian overrides give as the reason
@@ -178,7 +178,9 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/adagifer/
 -rw-r--r-- root/root ./usr/share/doc/adagifer/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/adagifer/collections.md.gz
 -rw-r--r-- root/root ./usr/share/doc/adagifer/copyright
+-rw-r--r-- root/root ./usr/share/doc/adagifer/shells.md.gz
 drwxr-xr-x root/root ./usr/share/games/
 drwxr-xr-x root/root ./usr/share/games/adagifer/
 -rw-r--r-- root/root ./usr/share/games/adagifer/adagifer.DAT
@@ -198,6 +200,9 @@ RPM = """\
 /usr/bin/adagifer.DAT
 /usr/share/adagifer
 /usr/share/adagifer/adagifer.DAT
+/usr/share/doc/adagifer
+/usr/share/doc/adagifer/collections.md
+/usr/share/doc/adagifer/shells.md
 /usr/share/licenses/adagifer
 /usr/share/licenses/adagifer/LICENSE
 /usr/share/man/man6/adagifer-check.6.gz
@@ -303,13 +308,13 @@ def texts(pattern):
                       f"{name} in {package}: lines without CR LF: {bare or 'the last'}")
 
 
-def named(readme, *packages):
-    """The README names each package's file in a comment of its own."""
-    with open(readme, encoding="utf-8") as f:
+def named(document, *packages):
+    """The document names each package's file in a comment of its own."""
+    with open(document, encoding="utf-8") as f:
         text = f.read()
     for pattern in packages:
         name = os.path.basename(one(pattern))
-        check(f"# {name}" in text, f"{readme} does not name {name}")
+        check(f"# {name}" in text, f"{document} does not name {name}")
 
 
 def lintian(pattern):
