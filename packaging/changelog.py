@@ -3,7 +3,8 @@
 """The packages' changelogs, made from CHANGELOG.md: every release section
 ("## X.Y.Z — YYYY-MM-DD"), newest first, each of its items ("- " and the
 lines indented under it, or a paragraph of its own) one item of the
-entry, without Markdown's backticks, wrapped under 80 columns, signed by
+entry, without Markdown's backticks, wrapped under 80 columns (in the
+RPM's, no line begun by "#", which rpmbuild would drop), signed by
 MAINTAINER and dated by its section's day at noon UTC. An "## Unreleased"
 section above them is the entry of VERSION, the packages' version of the
 sources between releases (X.Y.Z~dev), dated DAY, and in Debian's
@@ -112,12 +113,20 @@ def dated(found, version, iso):
     return sections
 
 
-def wrapped(text, first, rest):
+def wrapped(text, first, rest, unhashed=False):
     """The words of text in lines of at most 79 bytes, the first begun by
     first and the others by rest, each ended by a line end; a word longer
-    than that has a line of its own."""
-    lines, line = [], None
+    than that has a line of its own. Where unhashed, a word that begins
+    with "#" goes with the word before it, so that no line but the first
+    begins with "#"."""
+    words = []
     for word in re.split(f"[{BLANKS}]+", text.strip(BLANKS)):
+        if unhashed and words and word.startswith("#"):
+            words[-1] += " " + word
+        else:
+            words.append(word)
+    lines, line = [], None
+    for word in words:
         if line is None:
             line = first + word
         elif len((line + " " + word).encode()) > 79:
@@ -140,9 +149,10 @@ def changelogs(found, maintainer, pending):
                       "".join(wrapped(item, "  * ", "    ") for item in items) +
                       f"\n -- {maintainer}  {weekday}, {date.day:02} {month} {date.year:04} "
                       "12:00:00 +0000\n")
-        # rpmbuild expands macros in the changelog: a % stands as %%.
+        # rpmbuild expands macros in the changelog, a % standing as %%,
+        # and drops a line that begins with "#", blanks before it or not.
         rpm.append(f"* {weekday} {month} {date.day:02} {date.year:04} {maintainer} - {version}-1\n" +
-                   "".join(wrapped(item.replace("%", "%%"), "- ", "  ") for item in items))
+                   "".join(wrapped(item.replace("%", "%%"), "- ", "  ", True) for item in items))
     return "\n".join(debian), "\n".join(rpm)
 
 

@@ -95,9 +95,11 @@ URLS = (
 
 # CHANGELOG.md in the shapes it has (an Unreleased section, items that go
 # on over indented lines, a paragraph of its own, backticks, "%", a
-# letter of two bytes, CR LF line ends), each with Debian's changelog and
-# the RPM's that it makes, whole: items wrapped under 80 columns, counted
-# in bytes, "%" doubled for rpmbuild.
+# letter of two bytes, CR LF line ends, a "#" where a line would wrap),
+# each with Debian's changelog and the RPM's that it makes, whole: items
+# wrapped under 80 columns, counted in bytes, "%" doubled for rpmbuild,
+# and no line of the RPM's begun by "#", which rpmbuild would drop as a
+# comment.
 SHAPES = (
     (HEAD + "## Unreleased\n\n- Soon, `ulimit -v`.\n\n## 1.2.0 — 2026-12-26\n\n"
      "- adagifer-check reads a file of more than two chunks (now 1 MiB each)\n"
@@ -132,6 +134,12 @@ SHAPES = (
      " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
      "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
      "- " + "a" * 68 + " Müller\n"),
+    (HEAD + "## 1.0.0 — 2026-12-22\n\n- " + "a" * 72 + " b c # d #e f\n", "1.0.0",
+     "adagifer (1.0.0) unstable; urgency=medium\n\n"
+     "  * " + "a" * 72 + " b\n    c # d #e f\n\n"
+     " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
+     "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
+     "- " + "a" * 72 + " b\n  c # d #e f\n"),
 )
 
 
