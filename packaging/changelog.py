@@ -78,10 +78,11 @@ def releases(path, text):
             raise Refused(f'{where}: a list item that is not "- " at the line\'s start')
         elif not section:
             pass
-        elif line.startswith("- ") or not line:
+        elif line.startswith("- ") or not line.strip(BLANKS):
+            # A line of blanks is a blank line, as in Markdown.
             if item:
                 section[3].append(item)
-            item = line[2:] if line else None
+            item = line[2:].strip(BLANKS) or None
         else:
             item = (item or "") + " " + line.strip(BLANKS)
     if not [section for section in found if section[1]]:

@@ -95,7 +95,8 @@ URLS = (
 
 # CHANGELOG.md in the shapes it has (an Unreleased section, items that go
 # on over indented lines, a paragraph of its own, backticks, "%", a
-# letter of two bytes, CR LF line ends, a "#" where a line would wrap),
+# letter of two bytes, CR LF line ends, a "#" where a line would wrap,
+# lines of blanks between items and paragraphs, as Markdown's blank lines),
 # each with Debian's changelog and the RPM's that it makes, whole: items
 # wrapped under 80 columns, counted in bytes, "%" doubled for rpmbuild,
 # and no line of the RPM's begun by "#", which rpmbuild would drop as a
@@ -140,6 +141,13 @@ SHAPES = (
      " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
      "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
      "- " + "a" * 72 + " b\n  c # d #e f\n"),
+    (HEAD + "## 1.0.0 — 2026-12-22\n\n- One.\n\n  \n- Two.\n\t\nA paragraph.\n \r\nAnother.\n",
+     "1.0.0",
+     "adagifer (1.0.0) unstable; urgency=medium\n\n"
+     "  * One.\n  * Two.\n  * A paragraph.\n  * Another.\n\n"
+     " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
+     "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
+     "- One.\n- Two.\n- A paragraph.\n- Another.\n"),
 )
 
 
