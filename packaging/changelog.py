@@ -10,11 +10,11 @@ section above them is the entry of VERSION, the packages' version of the
 sources between releases (X.Y.Z~dev), dated DAY, and in Debian's
 changelog of no distribution yet (UNRELEASED). A line in another form of
 Markdown (a "###" heading, a "## " heading of no release, a "*" or "+"
-bullet, a nested item), a section without items, an Unreleased section
-below a release, or a VERSION that is not the newest release's (without
-an Unreleased section) or not past it (with one) ends the run with 1,
-naming the line, and nothing is written, rather than become something
-else in the packages.
+bullet, a nested item), a byte that is not UTF-8, a section without
+items, an Unreleased section below a release, or a VERSION that is not
+the newest release's (without an Unreleased section) or not past it
+(with one) ends the run with 1, naming the line, and nothing is
+written, rather than become something else in the packages.
 
 usage: changelog.py CHANGELOG DEBIAN RPM MAINTAINER VERSION DAY"""
 
@@ -159,8 +159,13 @@ def changelogs(found, maintainer, pending):
 
 def main():
     source, debianpath, rpmpath, maintainer, version, iso = sys.argv[1:7]
-    with open(source, encoding="utf-8", newline="") as f:
-        text = f.read()
+    with open(source, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as bad:
+        number = raw.count(b"\n", 0, bad.start) + 1
+        sys.exit(f"{source}:{number}: a byte that is not UTF-8 (0x{raw[bad.start]:02x})")
     try:
         found = releases(source, text)
         debian, rpm = changelogs(dated(found, version, iso), maintainer, found[0][1] is None)

@@ -5,9 +5,9 @@ configure, an ADAGIFER_MAINTAINER not of the form "Name <address>" or
 holding a character that one of the packages' formats cannot carry, an
 ADAGIFER_URL that is no http or https address of plain characters, and
 a CHANGELOG.md in a form the packages' changelogs have no place for
-(another kind of heading or list item, a day of no calendar, a section
-without items, an Unreleased section below a release) or at odds with
-the version (a release's version that is not the newest release's, a
+(another kind of heading or list item, a byte that is not UTF-8, a day
+of no calendar, a section without items, an Unreleased section below a
+release) or at odds with the version (a release's version that is not the newest release's, a
 version between releases that is not past it), each named by its line
 by packaging/changelog.py, which configure runs; and in the target
 pkgbuild, sources whose last commit is not what the Arch package's
@@ -46,7 +46,8 @@ MAINTAINERS = (
 HEAD = "# Changelog\n\n"
 RELEASE = "## 1.0.0 — 2026-12-22\n\n- The first release.\n"
 
-# Each CHANGELOG.md with the version configure gives, and what configure
+# Each CHANGELOG.md with the version configure gives (a byte that is not
+# UTF-8 as Python's surrogateescape holds it), and what configure
 # says of it: the words its message holds (with the line's number), or,
 # where it takes it, the lines Debian's changelog holds and those it
 # does not.
@@ -77,6 +78,7 @@ CHANGELOGS = (
     (HEAD + "## 1.1.0 — 2026-12-24\n\n* A.\n\n" + RELEASE, "1.1.0", ":5:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  - B.\n\n" + RELEASE, "1.1.0", ":6:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  * B.\n\n" + RELEASE, "1.1.0", ":6:", "list item", None),
+    (HEAD + "## 1.1.0 — 2026-12-24\n\n- A\n  caf\udce9.\n\n" + RELEASE, "1.1.0", ":6:", "not UTF-8", None),
 )
 
 # Each home page, and whether configure takes it.
@@ -210,7 +212,7 @@ def changelogs(source, scratch, text, version):
     where it was not written."""
     markdown = os.path.join(scratch, "CHANGELOG.md")
     written = [os.path.join(scratch, name) for name in ("debian", "rpm")]
-    with open(markdown, "w", encoding="utf-8", newline="") as f:
+    with open(markdown, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
         f.write(text)
     for path in written:
         if os.path.exists(path):
