@@ -198,6 +198,13 @@ def failing(pattern):
 DATABASES = {f"{tree}/compile_commands.json": "[]"
              for tree in ("build", "build-fuzz", "build-windows", "build-dos")}
 
+# A cmake whose install (--install BUILD --prefix PREFIX) leaves a
+# program that ends with 3.
+INSTALLSFAILING = """if [ "$1" = --install ]; then
+	mkdir -p "$DESTDIR$4/bin" && printf '#!/bin/sh\\nexit 3\\n' >"$DESTDIR$4/bin/adagifer"
+	chmod +x "$DESTDIR$4/bin/adagifer"
+fi"""
+
 # Where a step is planted in the copy: before the script reads its
 # arguments.
 PLANT = 'if [ "${1:-}" = --list ]; then'
@@ -217,6 +224,8 @@ FAILURES = (
      r"step s390x failed: ctest --preset .*"),
     (["analysis"], None, {"run-clang-tidy-14": failing("*/1 *")}, DATABASES, 1,
      r"step analysis failed: run-clang-tidy-14 -quiet -p \S+/1 \S+"),
+    (["plaininstall"], None, {"cmake": INSTALLSFAILING}, {}, 1,
+     r"step plaininstall failed: \S+/opt/my apps/bin/adagifer ended with 3"),
     (["planted"], "(cd / && false; echo went on)", {}, {}, 1, r"step planted failed: false"),
     (["planted"], "local out\nout=$(true && false && true)", {}, {}, 1,
      r"step planted failed: out=\$\(true && false && true\)"),
