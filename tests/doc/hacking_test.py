@@ -221,7 +221,12 @@ FAILURES = (
     (["ports"], None, {"cmake": failing("--build --preset sparc64*")}, {}, 1,
      r"step ports failed: the port sparc64 did not build"),
     (["rpmpackage", "s390x"], None, {"ctest": failing("--preset s390x")}, {}, 1,
-     r"step s390x failed: ctest --preset .*"),
+     r'step s390x failed: ctest --preset "\$1", in crosstested s390x'),
+    (["processors"], None, {"cmake": failing("--build --preset powerpc *")}, {}, 1,
+     r'step processors failed: cmake --build --preset "\$preset" -j \$\{2:\+--target\} "\$\{@:2\}", '
+     r"in presetbuild powerpc adagifer adagifer-check"),
+    (["planted"], 'helper() { test "$1" = b; }\nhelper "a \'b"', {}, {}, 1,
+     r'step planted failed: test "\$1" = b, in helper a\\ \\\'b'),
     (["analysis"], None, {"run-clang-tidy-14": failing("*/1 *")}, DATABASES, 1,
      r"step analysis failed: run-clang-tidy-14 -quiet -p \S+/1 \S+"),
     (["plaininstall"], None, {"cmake": INSTALLSFAILING}, {}, 1,
