@@ -234,6 +234,8 @@ FAILURES = (
     (["planted"], "(cd / && false; echo went on)", {}, {}, 1, r"step planted failed: false"),
     (["planted"], "local out\nout=$(true && false && true)", {}, {}, 1,
      r"step planted failed: out=\$\(true && false && true\)"),
+    (["planted"], "printf x | false | cat", {}, {}, 1,
+     r"step planted failed: printf x \| false \| cat \(exit statuses [0-9]+ 1 0\)"),
     (["nosuch"], None, {}, {}, 2, r"\.ci/run: no step nosuch \(\.ci/run --list names them\)"),
 )
 
