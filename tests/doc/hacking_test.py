@@ -205,6 +205,14 @@ INSTALLSFAILING = """if [ "$1" = --install ]; then
 	chmod +x "$DESTDIR$4/bin/adagifer"
 fi"""
 
+# The fuzz targets, built: the window's fails on an input of the largest
+# length the step lets it try, which it leaves as the step's artifact.
+FUZZING = {f"build-fuzz/fuzz/{target}_fuzz": "#!/bin/sh\necho Done 1 runs in 0 second(s)\n"
+           for target in ("path", "draw", "check", "fix")}
+FUZZING["build-fuzz/fuzz/window_fuzz"] = (
+    "#!/bin/sh\nhead -c 8192 /dev/zero >build-fuzz/artifacts/window-crash\n"
+    "echo '==1==ERROR: planted'\nexit 1\n")
+
 # Where a step is planted in the copy: before the script reads its
 # arguments.
 PLANT = 'if [ "${1:-}" = --list ]; then'
@@ -231,6 +239,7 @@ FAILURES = (
      r"step analysis failed: run-clang-tidy-14 -quiet -p \S+/1 \S+"),
     (["plaininstall"], None, {"cmake": INSTALLSFAILING}, {}, 1,
      r"step plaininstall failed: \S+/opt/my apps/bin/adagifer ended with 3"),
+    (["fuzz"], None, {}, FUZZING, 1, r"step fuzz failed: the fuzz target window_fuzz failed"),
     (["planted"], "(cd / && false; echo went on)", {}, {}, 1, r"step planted failed: false"),
     (["planted"], "local out\nout=$(true && false && true)", {}, {}, 1,
      r"step planted failed: out=\$\(true && false && true\)"),
