@@ -246,6 +246,7 @@ FAILURES = (
     (["planted"], "printf x | false | cat", {}, {}, 1,
      r"step planted failed: printf x \| false \| cat \(exit statuses [0-9]+ 1 0\)"),
     (["nosuch"], None, {}, {}, 2, r"\.ci/run: no step nosuch \(\.ci/run --list names them\)"),
+    (["tests", ""], None, {}, {}, 2, r"\.ci/run: no step  \(\.ci/run --list names them\)"),
 )
 
 
