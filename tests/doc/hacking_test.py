@@ -247,6 +247,7 @@ FAILURES = (
      r"step planted failed: printf x \| false \| cat \(exit statuses [0-9]+ 1 0\)"),
     (["nosuch"], None, {}, {}, 2, r"\.ci/run: no step nosuch \(\.ci/run --list names them\)"),
     (["tests", ""], None, {}, {}, 2, r"\.ci/run: no step  \(\.ci/run --list names them\)"),
+    (["--help"], None, {}, {}, 0, r"\.ci/run +runs every step, in the order below"),
 )
 
 
