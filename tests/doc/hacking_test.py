@@ -302,7 +302,9 @@ def checkfailures(root, script):
 
 def checkfolders(root, hacking):
     """Each folder of tests/ is named in HACKING.md and labels its tests
-    with its name."""
+    with its name. ctest gives a folder's label to the tests that it runs
+    in the folder's build directory alone: no test of it, in the folder
+    or below, is given a WORKING_DIRECTORY."""
     top = os.path.join(root, "tests")
     for name in sorted(os.listdir(top)):
         if not os.path.isdir(os.path.join(top, name)) or name.startswith("__"):
@@ -312,6 +314,14 @@ def checkfolders(root, hacking):
             labels = re.search(r"set_property\(DIRECTORY PROPERTY LABELS (\w+)\)", f.read())
         check(labels is not None and labels.group(1) == name,
               f"tests/{name}/CMakeLists.txt labels its tests {labels and labels.group(1)}, not {name}")
+        for folder, _, files in os.walk(os.path.join(top, name)):
+            if "CMakeLists.txt" not in files:
+                continue
+            path = os.path.join(folder, "CMakeLists.txt")
+            with open(path, encoding="utf-8") as f:
+                elsewhere = [n for n, line in enumerate(f, 1) if "WORKING_DIRECTORY" in line.split("#")[0]]
+            check(not elsewhere, f"{os.path.relpath(path, root)}: lines {elsewhere}: a test run elsewhere "
+                  f"than its folder's build directory, which ctest does not label {name}")
 
 
 # The naming rule that HACKING.md gives, on a sample of the tree: the
