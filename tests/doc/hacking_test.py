@@ -230,6 +230,8 @@ FAILURES = (
      r"step ports failed: the port sparc64 did not build"),
     (["rpmpackage", "s390x"], None, {"ctest": failing("--preset s390x")}, {}, 1,
      r'step s390x failed: ctest --preset "\$1", in crosstested s390x'),
+    (["i386"], None, {"cmake": failing("--build --preset i386 -j")}, {}, 1,
+     r'step i386 failed: cmake --build --preset "\$1" -j, in crosstested i386'),
     (["processors"], None, {"cmake": failing("--build --preset powerpc *")}, {}, 1,
      r'step processors failed: cmake --build --preset "\$preset" -j \$\{2:\+--target\} "\$\{@:2\}", '
      r"in presetbuild powerpc adagifer adagifer-check"),
