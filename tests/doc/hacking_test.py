@@ -217,7 +217,8 @@ FUZZING["build-fuzz/fuzz/window_fuzz"] = (
 # arguments.
 PLANT = 'if [ "${1:-}" = --list ]; then'
 
-# Failures planted in .ci/run: the arguments it is run with; the body of
+# Failures planted in .ci/run, and the arguments it refuses or answers
+# with its usage alone: the arguments it is run with; the body of
 # the step "planted" where it has one; the stand-ins that differ from
 # STANDINS; the files the copy's tree holds; and the run's exit status
 # and last line, a pattern.
