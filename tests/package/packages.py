@@ -28,6 +28,9 @@ twice. A PACKAGE may be a pattern, which must match one file.
   on ARM the latest code the architecture's oldest processor runs;
 - runs PACKAGE [EMULATOR...]: the programs of a .deb or of the Windows
   ZIP, unpacked, run from the top folder and find their collection;
+- changelog PACKAGE CHANGELOG: the package's changelog is CHANGELOG,
+  the one configure wrote, every line of it: the .deb's changelog.gz
+  unpacked, and the RPM's as rpm shows it, with "%%" read as "%";
 - licence PACKAGE: the RPM marks its licence file as the licence, ISC;
 - requires PACKAGE: the RPM asks nothing of a distribution but rpm's own
   features, so that one serves them all;
@@ -46,6 +49,7 @@ twice. A PACKAGE may be a pattern, which must match one file.
 usage: packages.py CHECK ARGUMENT..."""
 
 import glob
+import gzip
 import io
 import os
 import re
@@ -377,6 +381,25 @@ def runs(pattern, *emulator):
             ran([*emulator, os.path.join(top, "adagifer.exe")], f"adagifer.exe of {package}")
 
 
+def changelog(pattern, written):
+    """The package's changelog against the one configure wrote."""
+    package = one(pattern)
+    with open(written, encoding="utf-8") as f:
+        want = f.read()
+    if package.endswith(".deb"):
+        with tempfile.TemporaryDirectory() as folder:
+            unpacked(package, folder)
+            with gzip.open(os.path.join(folder, "usr/share/doc/adagifer/changelog.gz"), "rt",
+                           encoding="utf-8") as f:
+                held = f.read()
+    else:
+        # rpm ends every entry with a blank line, the last one too.
+        held = output("rpm", "-qp", "--changelog", package).removesuffix("\n")
+        want = want.replace("%%", "%")
+    lost = [line for line in want.splitlines() if line not in held.splitlines()]
+    check(held == want, f"{package}'s changelog is not {written}; it lacks {lost}")
+
+
 def licence(pattern):
     """The RPM's licence: its file marked, and named ISC."""
     package = one(pattern)
@@ -440,7 +463,7 @@ def pack(cpack, folder, pattern, *generators):
         output(cpack, "-G", generator, cwd=folder)
 
 
-CHECKS = {"dates": dates, "layout": layout, "texts": texts, "named": named, "lintian": lintian,
+CHECKS = {"dates": dates, "layout": layout, "texts": texts, "named": named, "changelog": changelog, "lintian": lintian,
           "reasons": reasons, "machine": machine, "runs": runs, "licence": licence,
           "requires": requires, "rpmlint": rpmlint, "install": install, "pack": pack}
 
