@@ -225,7 +225,8 @@ PLANT = 'if [ "${1:-}" = --list ]; then'
 FAILURES = (
     (["rpmpackage"], None, {"ctest": failing("--preset rpm")}, {}, 1,
      r"step rpmpackage failed: ctest --preset rpm"),
-    (["dos"], None, {"cmake": failing("--build build-dos-assertions*")}, {}, 1,
+    (["dos"], None, {"cmake": failing("--build build-dos-assertions*")},
+     {"build-dos/CMakeCache.txt": ""}, 1,
      r"step dos failed: cmake --build build-dos-assertions --target adagifer > /dev/null"),
     (["ports"], None, {"cmake": failing("--build --preset sparc64*")}, {}, 1,
      r"step ports failed: the port sparc64 did not build"),
