@@ -962,19 +962,29 @@ std::pair<std::string, std::string> twostates()
 
 // A file rewritten in place, now in one state and now in the other, all
 // the while it is read: whenever --fix ends with 0, what it wrote is what
-// it writes for one of the two states, and the check passes it; whenever
+// it writes for a state the file held, and the check passes it; whenever
 // the check ends with a status of its own, it says what it says of one.
+// A write of the whole file is no one step: the system copies it in a
+// page at a time, so that a writer held up between two pages leaves the
+// file, for as long as it waits, the new state's first pages and the old
+// one's after them, which two readings may then agree on.
 TEST_F(Check, AFileRewrittenWhileRead)
 {
 	auto [one, other] = twostates();
 	ASSERT_EQ(one.size(), other.size());
 	std::string path = (capture / "rewritten.DAT").string();
+	std::vector<std::string> held{one, other};
+	for (std::size_t page = 4096; page < one.size(); page += 4096) {
+		held.push_back(other.substr(0, page) + one.substr(page));
+		held.push_back(one.substr(0, page) + other.substr(page));
+	}
 	std::map<std::string, std::set<std::string>> meant;
-	for (const std::string *state : {&one, &other}) {
-		spit(path, *state);
+	for (const std::string &state : held) {
+		spit(path, state);
 		meant["--fix"].insert(check({"--fix", path}).out);
 		meant["--quiet"].insert(check({path}).out);
 	}
+	spit(path, one);
 	pid_t writer = fork();
 	if (writer == 0) {
 		int fd = open(path.c_str(), O_WRONLY);
