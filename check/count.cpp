@@ -317,11 +317,11 @@ std::pair<int, int> landing(const Counts &c, const Entry &e)
 	// The runs that start past offset first, up to last.
 	auto add = [&](std::int64_t first, std::int64_t last) {
 		auto after = [](std::int64_t o, const Seedrun &r) { return o < r.offset; };
-		auto from = std::upper_bound(c.byoffset.begin(), c.byoffset.end(), first, after);
-		auto to = std::upper_bound(from, c.byoffset.end(), last, after);
-		runs += static_cast<int>(to - from);
+		auto firstrun = std::upper_bound(c.byoffset.begin(), c.byoffset.end(), first, after);
+		auto pastrun = std::upper_bound(firstrun, c.byoffset.end(), last, after);
+		runs += static_cast<int>(pastrun - firstrun);
 		nothing += static_cast<int>(
-		        std::count_if(from, to, [](const Seedrun &r) { return r.printed == 0; }));
+		        std::count_if(firstrun, pastrun, [](const Seedrun &r) { return r.printed == 0; }));
 	};
 	std::int64_t end = e.hashat + e.bytes + 1;
 	add(e.hashat, std::min(end, c.length - 1));

@@ -40,13 +40,19 @@ function(shellpath out path)
 endfunction()
 
 # The pages of man/ in source, configured into the folder out for the
-# program at program and, in a package, the collection at collection;
-# ADAGIFER_VERSION and ADAGIFER_DATE name the version.
-function(manpages source out program collection)
+# program at program and, in a package, the collection at collection,
+# the guides of docs/ installed in the folder docs, each name followed by
+# suffix (".gz" where they are compressed); ADAGIFER_VERSION and
+# ADAGIFER_DATE name the version.
+function(manpages source out program collection docs suffix)
   roffpath(ADAGIFER_MAN_PROGRAM "${program}" ON)
   roffpath(ADAGIFER_MAN_DATAFILE "${program}.DAT" ON)
   roffpath(ADAGIFER_MAN_DATAFILETAG "${program}.DAT" OFF)
   shellpath(ADAGIFER_MAN_LINKED "${program}")
+  roffpath(shells "${docs}/shells.md${suffix}" ON)
+  set(ADAGIFER_MAN_SHELLS ".IR ${shells} .")
+  roffpath(guide "${docs}/collections.md${suffix}" ON)
+  set(ADAGIFER_MAN_GUIDE ".IR ${guide} .")
   if(collection)
     roffpath(collection "${collection}" ON)
     set(ADAGIFER_MAN_COLLECTION "a link to\n.IR ${collection} ,\nshipped with the package.")

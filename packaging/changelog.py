@@ -3,17 +3,18 @@
 """The packages' changelogs, made from CHANGELOG.md: every release section
 ("## X.Y.Z — YYYY-MM-DD"), newest first, each of its items ("- " and the
 lines indented under it, or a paragraph of its own) one item of the
-entry, without Markdown's backticks, wrapped under 80 columns, signed by
+entry, without Markdown's backticks, wrapped under 80 columns (in the
+RPM's, no line begun by "#", which rpmbuild would drop), signed by
 MAINTAINER and dated by its section's day at noon UTC. An "## Unreleased"
 section above them is the entry of VERSION, the packages' version of the
 sources between releases (X.Y.Z~dev), dated DAY, and in Debian's
 changelog of no distribution yet (UNRELEASED). A line in another form of
 Markdown (a "###" heading, a "## " heading of no release, a "*" or "+"
-bullet, a nested item), a section without items, an Unreleased section
-below a release, or a VERSION that is not the newest release's (without
-an Unreleased section) or not past it (with one) ends the run with 1,
-naming the line, and nothing is written, rather than become something
-else in the packages.
+bullet, a nested item), a byte that is not UTF-8, a section without
+items, an Unreleased section below a release, or a VERSION that is not
+the newest release's (without an Unreleased section) or not past it
+(with one) ends the run with 1, naming the line, and nothing is
+written, rather than become something else in the packages.
 
 usage: changelog.py CHANGELOG DEBIAN RPM MAINTAINER VERSION DAY"""
 
@@ -77,10 +78,11 @@ def releases(path, text):
             raise Refused(f'{where}: a list item that is not "- " at the line\'s start')
         elif not section:
             pass
-        elif line.startswith("- ") or not line:
+        elif line.startswith("- ") or not line.strip(BLANKS):
+            # A line of blanks is a blank line, as in Markdown.
             if item:
                 section[3].append(item)
-            item = line[2:] if line else None
+            item = line[2:].strip(BLANKS) or None
         else:
             item = (item or "") + " " + line.strip(BLANKS)
     if not [section for section in found if section[1]]:
@@ -112,12 +114,20 @@ def dated(found, version, iso):
     return sections
 
 
-def wrapped(text, first, rest):
+def wrapped(text, first, rest, unhashed=False):
     """The words of text in lines of at most 79 bytes, the first begun by
     first and the others by rest, each ended by a line end; a word longer
-    than that has a line of its own."""
-    lines, line = [], None
+    than that has a line of its own. Where unhashed, a word that begins
+    with "#" goes with the word before it, so that no line but the first
+    begins with "#"."""
+    words = []
     for word in re.split(f"[{BLANKS}]+", text.strip(BLANKS)):
+        if unhashed and words and word.startswith("#"):
+            words[-1] += " " + word
+        else:
+            words.append(word)
+    lines, line = [], None
+    for word in words:
         if line is None:
             line = first + word
         elif len((line + " " + word).encode()) > 79:
@@ -140,16 +150,22 @@ def changelogs(found, maintainer, pending):
                       "".join(wrapped(item, "  * ", "    ") for item in items) +
                       f"\n -- {maintainer}  {weekday}, {date.day:02} {month} {date.year:04} "
                       "12:00:00 +0000\n")
-        # rpmbuild expands macros in the changelog: a % stands as %%.
+        # rpmbuild expands macros in the changelog, a % standing as %%,
+        # and drops a line that begins with "#", blanks before it or not.
         rpm.append(f"* {weekday} {month} {date.day:02} {date.year:04} {maintainer} - {version}-1\n" +
-                   "".join(wrapped(item.replace("%", "%%"), "- ", "  ") for item in items))
+                   "".join(wrapped(item.replace("%", "%%"), "- ", "  ", True) for item in items))
     return "\n".join(debian), "\n".join(rpm)
 
 
 def main():
     source, debianpath, rpmpath, maintainer, version, iso = sys.argv[1:7]
-    with open(source, encoding="utf-8", newline="") as f:
-        text = f.read()
+    with open(source, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as bad:
+        number = raw.count(b"\n", 0, bad.start) + 1
+        sys.exit(f"{source}:{number}: a byte that is not UTF-8 (0x{raw[bad.start]:02x})")
     try:
         found = releases(source, text)
         debian, rpm = changelogs(dated(found, version, iso), maintainer, found[0][1] is None)

@@ -7,12 +7,13 @@ say; the tests (tests/doc/release_test.py) then hold everything to it.
 cut X.Y.Z [YYYY-MM-DD]: the version X.Y.Z in CMakeLists.txt's project(),
 its day (today's, in UTC, unless given) in ADAGIFER_DATE, CHANGELOG.md's
 "## Unreleased" section turned into "## X.Y.Z — YYYY-MM-DD", and the
-README's package names those of X.Y.Z.
+package names of README.md and docs/install.md those of X.Y.Z.
 
 open X.Y.Z: after a release, the next one's version in project(), an
 empty "## Unreleased" section atop CHANGELOG.md for the first change's
 item (configure refuses the section until it holds one), and the
-README's package names those of the sources between the two.
+package names of README.md and docs/install.md those of the sources
+between the two.
 
 Either refuses sources in another state than it expects (cut, an
 Unreleased section with no items among them), or a version that is not
@@ -31,7 +32,7 @@ PROJECT = re.compile(r"^(project\(adagifer VERSION )([0-9]+\.[0-9]+\.[0-9]+)( )"
 DATE = re.compile(r"^(set\(ADAGIFER_DATE )([0-9-]+)(\))", re.M)
 # A version as a package name gives it, of a release or between releases.
 ANY = r"[0-9]+\.[0-9]+\.[0-9]+(?:~dev|-dev|dev)?"
-# The package names of the README by the form of the version each takes:
+# The package names of the documents by the form of the version each takes:
 # Debian's and the RPM's, the Windows packages', Arch's.
 NAMES = (("package", re.compile(rf"(adagifer_)({ANY})(_)")),
          ("package", re.compile(rf"(adagifer-)({ANY})(-1\.x86_64\.rpm)")),
@@ -52,12 +53,12 @@ def numbers(version):
     return tuple(map(int, version.split(".")))
 
 
-def renamed(readme, version, pending):
-    """The README with each package name of the version's forms."""
+def renamed(text, version, pending):
+    """The document text with each package name of the version's forms."""
     made = forms(version, pending)
     for form, pattern in NAMES:
-        readme = pattern.sub(lambda m: m.group(1) + made[form] + m.group(3), readme)
-    return readme
+        text = pattern.sub(lambda m: m.group(1) + made[form] + m.group(3), text)
+    return text
 
 
 def main():
@@ -67,12 +68,13 @@ def main():
     ap.add_argument("day", nargs="?")
     ap.add_argument("--source", default=".")
     args = ap.parse_args()
-    paths = {name: os.path.join(args.source, name) for name in ("CMakeLists.txt", "CHANGELOG.md", "README.md")}
+    documents = ("README.md", os.path.join("docs", "install.md"))
+    paths = {name: os.path.join(args.source, name) for name in ("CMakeLists.txt", "CHANGELOG.md") + documents}
     texts = {}
     for name, path in paths.items():
         with open(path, encoding="utf-8") as f:
             texts[name] = f.read()
-    cmake, changelog, readme = texts["CMakeLists.txt"], texts["CHANGELOG.md"], texts["README.md"]
+    cmake, changelog = texts["CMakeLists.txt"], texts["CHANGELOG.md"]
     if not re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+", args.version):
         sys.exit(f"release.py: {args.version} is no version X.Y.Z")
     newest = RELEASE.search(changelog)
@@ -107,11 +109,12 @@ def main():
             sys.exit("release.py: open takes no day")
         changelog = changelog[:newest.start()] + "## Unreleased\n\n" + changelog[newest.start():]
     cmake = PROJECT.sub(lambda m: m.group(1) + args.version + m.group(3), cmake)
-    readme = renamed(readme, args.version, args.step == "open")
-    for name, text in (("CMakeLists.txt", cmake), ("CHANGELOG.md", changelog), ("README.md", readme)):
+    texts.update({"CMakeLists.txt": cmake, "CHANGELOG.md": changelog})
+    texts.update({name: renamed(texts[name], args.version, args.step == "open") for name in documents})
+    for name, text in texts.items():
         with open(paths[name], "w", encoding="utf-8") as f:
             f.write(text)
-    print(f"release.py: {args.step} {args.version}: CMakeLists.txt, CHANGELOG.md and README.md written")
+    print(f"release.py: {args.step} {args.version}: {', '.join(texts)} written")
 
 
 if __name__ == "__main__":

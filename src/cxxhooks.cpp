@@ -9,9 +9,10 @@
 
 // NOLINTNEXTLINE(cert-dcl58-cpp): the library's hooks live in std.
 namespace std {
-// std::string_view::substr calls it for a start past the end, which the
-// core never asks for; unoptimised builds still name it. The name and
-// the signature are the library's.
+// std::string_view's substr and copy call it for a start past the end,
+// which the core never asks for; a build that does not inline them still
+// names it, as the DOS image's, built for size, does. The name and the
+// signature are the library's.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cert-dcl50-cpp)
 [[noreturn]] void __throw_out_of_range_fmt(const char *, ...)
 {

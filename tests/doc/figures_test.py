@@ -1,23 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
-"""figures_test.py ROOT: the README's figures of what a run and the check
-cost, held to the last full run of bench/run (bench/bench.csv,
-bench/check.csv, bench/machine.txt).
+"""figures_test.py ROOT: no figure in the documents is typed.
 
-- The cost table: each row is the CSV's row of its file and contender,
-  written as bench/run prints it, and every row of the CSV but those of
-  1 MB (which the README leaves to the CSV) is in the table.
-- The prose: each sentence below gives its figures from the CSV, the
-  program's size both as its build leaves it and stripped. A
-  number with d decimals is the CSV's figure rounded to d decimals, a
-  whole number is the figure itself; "A to B" is the least and the most
-  over the files, written as one number where both round to it; "under
-  N MB" holds the most peak memory under N MB.
-- The machine named is the one the run was made on.
+- docs/figures.md is the page bench/figures.py writes from the last full
+  run of bench/run (bench/bench.csv, bench/check.csv, bench/machine.txt),
+  byte for byte: every size, count, time and ratio there is the run's.
+- Outside it, the README, the rest of docs/, the page's template
+  (bench/figures.md.in, its {figures} aside) and the manual pages hold
+  no number with a unit (bytes, KB to GiB, seconds, times, ×, %,
+  instructions, tests, page faults, system calls) in their text, but
+  those RULES name: the program's rules and limits, which no run
+  measures. What their blocks show is the programs' own output, which
+  commands_test.py holds to what they print.
 
-A figure that differs fails with the README's line and what the CSV says."""
+A figure that fails is named with its document and line."""
 
-import csv
+import glob
 import os
 import re
 import sys
@@ -26,143 +24,77 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import tally  # noqa: E402
 
 ROOT = sys.argv[1]
-BENCH = os.path.join(ROOT, "bench")
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import figures  # noqa: E402
 
-with open(os.path.join(BENCH, "bench.csv"), newline="") as f:
-    rows = list(csv.DictReader(f))
-with open(os.path.join(BENCH, "check.csv"), newline="") as f:
-    checks = list(csv.DictReader(f))
-with open(os.path.join(BENCH, "machine.txt")) as f:
-    here = f.read().strip()
-with open(os.path.join(ROOT, "README.md")) as f:
-    readme = f.read()
-
-
-def number(text):
-    return float(text.replace(",", ""))
+# The numbers with a unit that are rules, not measures: the window and
+# the longest entry a run prints whole, the reach of the draw, the 32-bit
+# programs' offsets, the check's bound on its memory and the width of its
+# table's text, and the forms of its histogram's rows and shares.
+RULES = [r"4096-byte", r"4095 bytes", r"32767 × 32767( bytes)?", r"4 GiB", r"16 MB", r"40 bytes",
+         r"\d\.\d+-\d\.\d+ times", r"0\.1 times", r"5%", r"0\.0%", r"100\.0%", r"0\.1%", r"99\.9%"]
+NUMBER = r"(?<![\w.@])(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?"
+UNIT = r"(?:bytes?|[KMGT]i?B|ms|µs|s|seconds?|times|×|%|instructions|tests|page faults|system calls)(?!\w)"
+FIGURE = re.compile(NUMBER + r"(?:[\s-]+|-\d[\d.]*\s+)?" + UNIT)
 
 
-def of(contender, key):
-    """The contender's figures under key, file by file."""
-    return [number(r[key]) for r in rows if r["contender"] == contender and r[key] not in ("", "None")]
+def text(path):
+    """The text of a document outside its blocks, as a reader reads it:
+    a page without its examples and escapes, the template without its
+    figures."""
+    with open(path, encoding="utf-8") as f:
+        body = f.read()
+    if path.endswith(".6"):
+        body = re.sub(r"(?ms)^\.EX\n.*?^\.EE$", "", body)
+        for escape, shown in (("\\-", "-"), ("\\(mu", "×"), ("\\&", ""), ("\\e", "\\")):
+            body = body.replace(escape, shown)
+    else:
+        body = re.sub(r"(?ms)^```.*?^```$", lambda m: "\n" * m.group(0).count("\n"), body)
+    if path.endswith(".in"):
+        body = re.sub(r"\{\w+\}", "{}", body)
+    return body
 
 
-def span(contender, key):
-    got = of(contender, key)
-    return [min(got), max(got)]
+def unruled(body):
+    """body with what the rules name blanked out, its lines kept."""
+    rules = re.compile("|".join(r"(?<![\w.])" + rule.replace(" ", r"\s+") for rule in RULES))
+    return rules.sub(lambda m: re.sub(r"\S", " ", m.group(0)), body)
 
 
-def checked(run, name):
-    """The seconds, ratio and peak KiB of a run of check.csv on the file
-    whose label holds name."""
-    row = next(r for r in checks if r["run"] == run and name in r["file"])
-    return row
+def typed(path):
+    """Each figure of a document that no rule names."""
+    body = unruled(text(path))
+    for m in FIGURE.finditer(body):
+        yield body.count("\n", 0, m.start()) + 1, " ".join(m.group(0).split())
 
 
-def seconds(run, name):
-    return number(checked(run, name)["seconds"])
-
-
-def ratio(run, name):
-    return number(checked(run, name)["ratio"])
-
-
-def peakmb():
-    """The most peak memory of the check's runs, in MB."""
-    return max(number(r["peak_kib"]) for r in checks if r["peak_kib"]) / 1024
-
-
-def text():
-    return next(r["file"] for r in checks if "text" in r["file"])
-
-
-# Each sentence's pattern (a space in it is any run of blanks and line
-# ends), and its figures from the CSV, in order; "<" before a figure: the
-# README's number is a bound it stays under.
-SENTENCES = [
-    (r"linked statically with musl, a program of ([\d,]+) bytes as the build leaves it and ([\d,]+)"
-     r" stripped, as the packages ship it, whose run costs ([\d,]+) to ([\d,]+)"
-     r" instructions and ([\d.]+)(?: to ([\d.]+))? times the wall time",
-     lambda: of("adagifer-musl", "built_bytes")[:1] + of("adagifer-musl", "binary_bytes")[:1]
-     + span("adagifer-musl", "instructions") + span("adagifer-musl", "wall_ratio")),
-    (r"linked statically with glibc it is ([\d,]+) bytes \(([\d,]+) stripped\) and costs ([\d,]+) to"
-     r" ([\d,]+) instructions and ([\d.]+)(?: to ([\d.]+))? times the wall time",
-     lambda: of("adagifer-glibc", "built_bytes")[:1] + of("adagifer-glibc", "binary_bytes")[:1]
-     + span("adagifer-glibc", "instructions") + span("adagifer-glibc", "wall_ratio")),
-    (r"on 100 MB of `#` it takes ([\d.]+) seconds", lambda: [seconds("check", '"#"')]),
-    (r"100 MB of 100-byte entries takes ([\d.]+) seconds", lambda: [seconds("check", "100-byte")]),
-    (r"of text, entries of 20 to 400 bytes of words, takes ([\d.]+) seconds, ([\d.]+) times "
-     r"the time of `wc -l`",
-     lambda: [seconds("check", text()), ratio("check", text())]),
-    (r"Those passes alone, each done by `cat` with none of the work, take ([\d.]+) seconds, "
-     r"and `--fix` of that file takes ([\d.]+) seconds, ([\d.]+) times them",
-     lambda: [seconds("--fix's passes alone", text()), seconds("--fix", text()),
-              ratio("--fix", text())]),
-    (r"On musl the program runs at ([\d.]+)(?: to ([\d.]+))? times the limit's wall time, "
-     r"no more than the musl floor \(([\d.]+)(?: to ([\d.]+))?\)",
-     lambda: span("adagifer-musl", "wall_ratio") + span("floor-musl", "wall_ratio")),
-    (r"maps two segments of one file of ([\d,]+) bytes and the run takes ([\d,]+) page faults",
-     lambda: of("adagifer-musl", "binary_bytes")[:1] + of("adagifer-musl", "faults")[:1]),
-    (r"static glibc's start-up runs ([\d,]+) instructions and ([\d,]+) system calls",
-     lambda: [of("floor-glibc", "instructions")[0] - of("limit", "instructions")[0],
-              of("floor-glibc", "syscalls")[0] - of("limit", "syscalls")[0]]),
-    (r"and the binary is ([\d,]+) bytes", lambda: of("floor-glibc", "binary_bytes")[:1]),
-    (r"The whole-file picker takes ([\d.]+) seconds on the 100 MB file",
-     lambda: [number(r["wall_us"]) / 1e6 for r in rows if r["contender"] == "awk" and r["size"] == "100 MB"]),
-    (r"`adagifer-check` needs ([\d.]+) s on 100 MB of `#`, ([\d.]+) s on 100 MB of 100-byte entries and "
-     r"([\d.]+) s on the shipped collection, in under (<[\d.]+) MB of memory",
-     lambda: [seconds("check", '"#"'), seconds("check", "100-byte"), seconds("check", "shipped"), peakmb()]),
+# The rule on small texts: the text, and the figures it finds in it.
+cases = [
+    ("a run costs 2,364 instructions and 1.05 times the wall time", ["2,364 instructions", "1.05 times"]),
+    ("takes 0.97 seconds, under 9 MB of memory, 3 page faults", ["0.97 seconds", "9 MB", "3 page faults"]),
+    ("ctest reports 12 tests skipped; 50% of the runs", ["12 tests", "50%"]),
+    ("a program of 9,592 bytes\nor 17 KB", ["9,592 bytes", "17 KB"]),
+    ("beyond 32767 ×\n32767 bytes, 0.5 times 4096-bytes", ["0.5 times"]),
+    ("one 4096-byte window, 4095 bytes, 32767 × 32767 bytes, 0.95-1.05 times even", []),
+    ("ends with 0, tests the shell; version 1.3.0 of 2026-01-01; `-cpu pentium2`", []),
 ]
+for sample, want in cases:
+    found = [" ".join(f.split()) for f in FIGURE.findall(unruled(sample))]
+    tally.check(found == want, f"the rule of figures finds {found} in {sample!r}, not {want}")
 
+page = os.path.join(ROOT, "docs", "figures.md")
+with open(page, encoding="utf-8") as f:
+    committed = f.read()
+written = figures.render(os.path.join(ROOT, "bench"))
+tally.check(committed == written, "docs/figures.md is not what bench/figures.py writes from bench/: "
+            "after a full run, bench/run --update writes it; after a change of bench/figures.md.in, "
+            "python3 bench/figures.py bench docs/figures.md")
 
-def line(at):
-    return readme.count("\n", 0, at) + 1
-
-
-def same(given, expected):
-    """Whether the README's figure given says expected at its precision."""
-    if given.startswith("<"):
-        return expected < number(given[1:])
-    decimals = len(given.split(".")[1]) if "." in given else 0
-    return round(expected, decimals) == round(number(given), decimals)
-
-
-for pattern, figures in SENTENCES:
-    # "<" marks a bound in the pattern, not in the text.
-    m = re.search(pattern.replace("(<", "(").replace(" ", r"\s+"), readme)
-    tally.check(m is not None, f"README: no sentence matches {pattern!r}")
-    if m is None:
-        continue
-    marks = re.findall(r"(?<!\\)\((?!\?)(<?)", pattern)
-    previous = None
-    for k, (given, expected) in enumerate(zip(m.groups(), figures())):
-        # "A" for "A to A".
-        given = previous if given is None else ("<" if marks[k] else "") + given
-        previous = given
-        tally.check(same(given, expected),
-                    f"README.md:{line(m.start(k + 1))}: {given.lstrip('<')} where the last run gives "
-                    f"{expected:,.3f}".rstrip("0").rstrip("."))
-
-# The cost table, row by row, as bench/run prints it.
-want = {}
-for r in rows:
-    cells = [r["size"], r["contender"]]
-    for key, form in [("instructions", ",.0f"), ("wall_us", ",.0f"), ("wall_ratio", ",.2f"),
-                      ("faults", ",.0f"), ("peak_kib", ",.0f"), ("syscalls", ",.0f"),
-                      ("binary_bytes", ",.0f")]:
-        cells.append("-" if r[key] in ("", "None") else format(number(r[key]), form))
-    want[(r["size"], r["contender"])] = "| " + " | ".join(cells) + " |"
-seen = set()
-for m in re.finditer(r"^\| ([^|]+) \| ([a-z-]+) \|.*\|$", readme, re.M):
-    key = (m.group(1).strip(), m.group(2))
-    if key not in want:
-        continue
-    seen.add(key)
-    tally.check(m.group(0) == want[key], f"README.md:{line(m.start())}: {m.group(0)}\n  the last run: {want[key]}")
-for key, row in want.items():
-    if key[0] != "1 MB":
-        tally.check(key in seen, f"README.md: the cost table has no row {row}")
-
-tally.check(f"on {here}" in readme, f"README.md: names no run on {here}, the machine of the last run")
+documents = ([os.path.join(ROOT, "README.md"), os.path.join(ROOT, "bench", "figures.md.in")]
+             + [p for p in sorted(glob.glob(os.path.join(ROOT, "docs", "*.md"))) if p != page]
+             + sorted(glob.glob(os.path.join(ROOT, "man", "*.6"))))
+for path in documents:
+    for line, figure in typed(path):
+        tally.check(False, f"{os.path.relpath(path, ROOT)}:{line}: {figure}, a figure that no command wrote")
 
 tally.finish("figures")

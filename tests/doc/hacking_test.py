@@ -14,6 +14,11 @@ backticks:
 - a step of CI: `.ci/run STEP` in backticks names a step that
   `.ci/run --list` lists, and every step it lists is a function of the
   script;
+- a failed step of CI: a run of .ci/run that fails ends with the line
+  "step NAME failed:" and the command that failed, or what the step
+  found wrong, and a status other than 0; checked on failures planted
+  in a copy of the script, through commands that stand in for the
+  build's tools, and in a step planted there;
 - the folders of tests/: each is named (`tests/NAME/`), and its
   CMakeLists.txt labels its tests NAME;
 - names (its section "Names"): in a sample of the tree, each identifier
@@ -29,8 +34,10 @@ usage: hacking_test.py SOURCE"""
 import fnmatch
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish
@@ -172,9 +179,136 @@ def checksteps(hacking, script, listed):
               f".ci/run lists the step {name}, of no function of that name")
 
 
+# The commands that stand in for the build's tools in a copy of .ci/run:
+# each succeeds and does nothing, and dpkg-query finds every package
+# installed, so that no step installs one.
+STANDINS = {"cmake": "", "ctest": "", "cpack": "", "run-clang-tidy-14": "", "cppcheck": "",
+            "x86_64-w64-mingw32-g++-posix": "echo /usr/lib/gcc/x86_64-w64-mingw32/12/libgcc.a",
+            "dpkg-query": "echo install ok installed"}
+
+
+def failing(pattern):
+    """A stand-in that fails where its arguments match the shell pattern,
+    its blanks matching blanks."""
+    escaped = pattern.replace(" ", "\\ ")
+    return f'case "$*" in {escaped}) echo "planted failure: $*" >&2; exit 1;; esac'
+
+
+# The build trees that the analysis reads its compile databases from.
+DATABASES = {f"{tree}/compile_commands.json": "[]"
+             for tree in ("build", "build-fuzz", "build-windows", "build-dos")}
+
+# A cmake whose install (--install BUILD --prefix PREFIX) leaves a
+# program that ends with 3.
+INSTALLSFAILING = """if [ "$1" = --install ]; then
+	mkdir -p "$DESTDIR$4/bin" && printf '#!/bin/sh\\nexit 3\\n' >"$DESTDIR$4/bin/adagifer"
+	chmod +x "$DESTDIR$4/bin/adagifer"
+fi"""
+
+# The fuzz targets, built: the window's fails on an input of the largest
+# length the step lets it try, which it leaves as the step's artifact.
+FUZZING = {f"build-fuzz/fuzz/{target}_fuzz": "#!/bin/sh\necho Done 1 runs in 0 second(s)\n"
+           for target in ("path", "draw", "check", "fix")}
+FUZZING["build-fuzz/fuzz/window_fuzz"] = (
+    "#!/bin/sh\nhead -c 8192 /dev/zero >build-fuzz/artifacts/window-crash\n"
+    "echo '==1==ERROR: planted'\nexit 1\n")
+
+# Where a step is planted in the copy: before the script reads its
+# arguments.
+PLANT = 'if [ "${1:-}" = --list ]; then'
+
+# Failures planted in .ci/run, and the arguments it refuses or answers
+# with its usage alone: the arguments it is run with; the body of
+# the step "planted" where it has one; the stand-ins that differ from
+# STANDINS; the files the copy's tree holds; and the run's exit status
+# and last line, a pattern.
+FAILURES = (
+    (["rpmpackage"], None, {"ctest": failing("--preset rpm")}, {}, 1,
+     r"step rpmpackage failed: ctest --preset rpm"),
+    (["dos"], None, {"cmake": failing("--build build-dos-assertions*")},
+     {"build-dos/CMakeCache.txt": ""}, 1,
+     r"step dos failed: cmake --build build-dos-assertions --target adagifer > /dev/null"),
+    (["ports"], None, {"cmake": failing("--build --preset sparc64*")}, {}, 1,
+     r"step ports failed: the port sparc64 did not build"),
+    (["rpmpackage", "s390x"], None, {"ctest": failing("--preset s390x")}, {}, 1,
+     r'step s390x failed: ctest --preset "\$1", in crosstested s390x'),
+    (["i386"], None, {"cmake": failing("--build --preset i386 -j")}, {}, 1,
+     r'step i386 failed: cmake --build --preset "\$1" -j, in crosstested i386'),
+    (["processors"], None, {"cmake": failing("--build --preset powerpc *")}, {}, 1,
+     r'step processors failed: cmake --build --preset "\$preset" -j \$\{2:\+--target\} "\$\{@:2\}", '
+     r"in presetbuild powerpc adagifer adagifer-check"),
+    (["planted"], 'helper() { test "$1" = b; }\nhelper "a \'b"', {}, {}, 1,
+     r'step planted failed: test "\$1" = b, in helper a\\ \\\'b'),
+    (["analysis"], None, {"run-clang-tidy-14": failing("*/1 *")}, DATABASES, 1,
+     r"step analysis failed: run-clang-tidy-14 -quiet -p \S+/1 \S+"),
+    (["plaininstall"], None, {"cmake": INSTALLSFAILING}, {}, 1,
+     r"step plaininstall failed: \S+/opt/my apps/bin/adagifer ended with 3"),
+    (["fuzz"], None, {}, FUZZING, 1, r"step fuzz failed: the fuzz target window_fuzz failed"),
+    (["planted"], "(cd / && false; echo went on)", {}, {}, 1, r"step planted failed: false"),
+    (["planted"], "local out\nout=$(true && false && true)", {}, {}, 1,
+     r"step planted failed: out=\$\(true && false && true\)"),
+    (["planted"], "printf x | false | cat", {}, {}, 1,
+     r"step planted failed: printf x \| false \| cat \(exit statuses [0-9]+ 1 0\)"),
+    (["nosuch"], None, {}, {}, 2, r"\.ci/run: no step nosuch \(\.ci/run --list names them\)"),
+    (["tests", ""], None, {}, {}, 2, r"\.ci/run: no step  \(\.ci/run --list names them\)"),
+    (["--help"], None, {}, {}, 0, r"\.ci/run +runs every step, in the order below"),
+)
+
+
+def ranfailing(root, args, body, standins, files):
+    """The exit status and output of a copy of .ci/run, in a tree of its
+    own, run with args: the step planted of body where there is one, the
+    stand-ins of STANDINS and standins ahead of the system's commands on
+    PATH, and the files given."""
+    with tempfile.TemporaryDirectory() as top:
+        shutil.copytree(os.path.join(root, ".ci"), os.path.join(top, ".ci"))
+        script = os.path.join(top, ".ci", "run")
+        if body is not None:
+            with open(script, encoding="utf-8") as f:
+                text = f.read()
+            planted = f'step planted "a planted failure"\nplanted() {{\n{body}\n}}\n'
+            with open(script, "w", encoding="utf-8") as f:
+                f.write(text.replace(PLANT, planted + PLANT, 1))
+        bindir = os.path.join(top, "standins")
+        os.mkdir(bindir)
+        for name, text in {**STANDINS, **standins}.items():
+            with open(os.path.join(bindir, name), "w", encoding="utf-8") as f:
+                f.write(f"#!/bin/sh\n{text}\nexit 0\n")
+            os.chmod(os.path.join(bindir, name), 0o755)
+        for name, text in files.items():
+            path = os.path.join(top, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            if name.endswith("_fuzz"):
+                os.chmod(path, 0o755)
+        # What the script makes with mktemp and leaves on failure is the
+        # tree's too.
+        os.mkdir(os.path.join(top, "tmp"))
+        env = {**os.environ, "PATH": bindir + os.pathsep + os.environ["PATH"],
+               "TMPDIR": os.path.join(top, "tmp")}
+        done = subprocess.run(["bash", script, *args], cwd=top, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=120)
+        return done.returncode, done.stdout
+
+
+def checkfailures(root, script):
+    """Each planted failure ends .ci/run with its status and last line."""
+    check(PLANT in script, f".ci/run has no line {PLANT!r} to plant a step before")
+    for args, body, standins, files, status, last in FAILURES:
+        code, out = ranfailing(root, args, body, standins, files)
+        lines = out.splitlines() or [""]
+        case = f".ci/run {' '.join(args)}" + (f" planting {body!r}" if body else "")
+        check(code == status and re.fullmatch(last, lines[-1]) is not None,
+              f"{case} ended with {code}, its last line {lines[-1]!r}, not {status} and {last!r}:\n"
+              + "\n".join(lines[-12:]))
+
+
 def checkfolders(root, hacking):
     """Each folder of tests/ is named in HACKING.md and labels its tests
-    with its name."""
+    with its name. ctest gives a folder's label to the tests that it runs
+    in the folder's build directory alone: no test of it, in the folder
+    or below, is given a WORKING_DIRECTORY."""
     top = os.path.join(root, "tests")
     for name in sorted(os.listdir(top)):
         if not os.path.isdir(os.path.join(top, name)) or name.startswith("__"):
@@ -184,6 +318,14 @@ def checkfolders(root, hacking):
             labels = re.search(r"set_property\(DIRECTORY PROPERTY LABELS (\w+)\)", f.read())
         check(labels is not None and labels.group(1) == name,
               f"tests/{name}/CMakeLists.txt labels its tests {labels and labels.group(1)}, not {name}")
+        for folder, _, files in os.walk(os.path.join(top, name)):
+            if "CMakeLists.txt" not in files:
+                continue
+            path = os.path.join(folder, "CMakeLists.txt")
+            with open(path, encoding="utf-8") as f:
+                elsewhere = [n for n, line in enumerate(f, 1) if "WORKING_DIRECTORY" in line.split("#")[0]]
+            check(not elsewhere, f"{os.path.relpath(path, root)}: lines {elsewhere}: a test run elsewhere "
+                  f"than its folder's build directory, which ctest does not label {name}")
 
 
 # The naming rule that HACKING.md gives, on a sample of the tree: the
@@ -282,6 +424,7 @@ def main():
     checkfiles(paths, hacking)
     checkfunctions(root, paths, hacking)
     checksteps(hacking, script, liststeps(root))
+    checkfailures(root, script)
     checkfolders(root, hacking)
     checknamecases()
     checknames(root, paths)

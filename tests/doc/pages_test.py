@@ -8,9 +8,10 @@ line and its blanks unstretched (mandoc shows them as no-break spaces),
 FILES names the collection on a line of its own, as it is; the page
 lints clean; and the commands of the example of a second collection,
 pasted into sh as shown, link the installed program under another name
-that prints the collection given it.
+that prints the collection given it: the example that man/adagifer.6
+marks as run here, its program the one installed.
 
-usage: pages_test.py BUILD"""
+usage: pages_test.py BUILD SOURCE"""
 
 import os
 import re
@@ -20,7 +21,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tally import check, finish  # noqa: E402
+import blocks  # noqa: E402
 
 RIDDLE = "what has keys but opens no lock"
 
@@ -55,7 +58,13 @@ PREFIXES = ((None, os.path.join("my apps", "it's-here")), ("work dir", os.path.j
 
 
 def main():
-    build = os.path.abspath(sys.argv[1])
+    build, source = os.path.abspath(sys.argv[1]), sys.argv[2]
+    # The example the page marks as run here, a line a pattern, the
+    # program's path any.
+    mine = blocks.marked(os.path.join(source, "man", "adagifer.6"), "tests/doc/pages_test.py")
+    check(len(mine) == 1, f"man/adagifer.6 marks {len(mine)} examples as run here, not one")
+    marked = [re.escape(line).replace(re.escape("@ADAGIFER_MAN_LINKED@"), ".+")
+              for line in (mine[0].text.splitlines() if mine else [])]
     readers = [reader for reader in ("man", "mandoc") if shutil.which(reader)]
     check(readers, "neither man nor mandoc is installed")
     scratch = tempfile.mkdtemp()
@@ -70,16 +79,16 @@ def main():
             check(done.returncode == 0, f"cmake --install --prefix {given} failed: {done.stderr}")
             homes = os.path.join(scratch, f"homes {number}")
             os.mkdir(homes)
-            installed(prefix, readers, homes)
+            installed(prefix, readers, marked, homes)
     finally:
         shutil.rmtree(scratch)
     finish("pages_test")
 
 
-def installed(prefix, readers, homes):
-    """The pages installed under prefix as readers show them, linted and
-    their example pasted into sh in a home of each reader's own, made in
-    the folder homes."""
+def installed(prefix, readers, marked, homes):
+    """The pages installed under prefix as readers show them, linted, their
+    example held to the lines' patterns marked and pasted into sh in a home
+    of each reader's own, made in the folder homes."""
     page = os.path.join(prefix, "share/man/man6/adagifer.6")
     program = os.path.join(prefix, "bin/adagifer")
     lint = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
@@ -98,7 +107,9 @@ def installed(prefix, readers, homes):
         files = text[text.index("FILES"):text.index("EXAMPLES")]
         check(f"\n{' ' * 7}{program}.DAT\n" in files, f"{reader}: FILES names {files!r}")
         example = text[text.index("A second collection"):].splitlines()[1:]
-        example = [line.strip() for line in example if line.strip()][:3]
+        example = [line.strip() for line in example if line.strip()][:len(marked)]
+        check(len(example) == len(marked) and all(re.fullmatch(m, line) for m, line in zip(marked, example)),
+              f"{reader}: the example shown, {example}, is not the one marked as run here")
         home = os.path.join(homes, reader)
         work = os.path.join(home, "work")
         os.makedirs(os.path.join(home, "bin"))

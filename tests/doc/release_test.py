@@ -9,8 +9,8 @@ the version is a later one and the day the newest release's, and every
 form says the sources are not yet that version: X.Y.Z-dev for the
 programs, the manual pages and the Windows and DOS packages, X.Y.Z~dev
 for Debian and the RPM, X.Y.Zdev for Arch, each of which dpkg, rpm and
-pacman order after the newest release and before X.Y.Z. The README's
-package names, and as built the CPack configuration, adagifer-check
+pacman order after the newest release and before X.Y.Z. The package
+names of the README and docs/install.md, and as built the CPack configuration, adagifer-check
 --version, the manual pages' .TH lines, the PKGBUILD where it is written,
 and the packages' changelogs (Debian's and the RPM's) are of those forms;
 the changelogs hold every section of CHANGELOG.md, newest first, each
@@ -38,12 +38,14 @@ from tally import check, finish  # noqa: E402
 
 DAYS = ("Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun")
 MONTHS = ("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec")
-# The README's package names, by the reader whose form of the version
-# each holds: the version is the name's first group.
+# The package names of the documents (TEXTS), by the reader whose form of
+# the version each holds: the version is the name's first group.
 NAMES = (("package", r"adagifer_([^_\s`]+)_[a-z0-9]+\.deb"),
          ("package", r"adagifer-([^\s`]+)-1\.[a-z0-9_]+\.rpm"),
          ("program", r"adagifer-([^\s`]+)-win64\.(?:zip|exe)"),
          ("arch", r"adagifer-([^\s`/]+?)(?:\.tar\.gz|/`|-1-x86_64\.pkg\.tar\.zst)"))
+# The documents that name the packages, and the files release.py writes.
+TEXTS = ("README.md", os.path.join("docs", "install.md"))
 
 
 def read(*path):
@@ -89,7 +91,7 @@ def forms(version, pending):
 
 def state(source, where):
     """The sources' version, day, sections and forms, checked among
-    themselves and against the README; where names the sources."""
+    themselves and against the documents; where names the sources."""
     cmake = read(source, "CMakeLists.txt")
     version = re.search(r"^project\(adagifer VERSION (\S+) ", cmake, re.M).group(1)
     date = re.search(r"^set\(ADAGIFER_DATE (\S+)\)", cmake, re.M).group(1)
@@ -111,11 +113,14 @@ def state(source, where):
         check(numbers(newer[0]) > numbers(older[0]) and newer[1] >= older[1],
               f"{where}: CHANGELOG.md: {newer[:2]} comes before {older[:2]}")
     made = forms(version, pending)
-    readme = read(source, "README.md")
+    for text in TEXTS:
+        for reader, pattern in NAMES:
+            shown = set(re.findall(pattern, read(source, text)))
+            check(shown <= {made[reader]}, f"{where}: {text}'s names of {pattern} are of "
+                  f"{sorted(shown)}, not of {made[reader]}")
     for reader, pattern in NAMES:
-        shown = set(re.findall(pattern, readme))
-        check(shown == {made[reader]}, f"{where}: the README's names of {pattern} are of "
-              f"{sorted(shown)}, not of {made[reader]}")
+        check(any(re.search(pattern, read(source, text)) for text in TEXTS),
+              f"{where}: no document names a package of {pattern}")
     return version, date, found, made, newest[0]
 
 
@@ -230,8 +235,9 @@ def scripted(source, version, newest, date, pending):
     releases, which it refuses to open again."""
     script = os.path.join(source, "packaging", "release.py")
     with tempfile.TemporaryDirectory() as copy:
-        for name in ("CMakeLists.txt", "CHANGELOG.md", "README.md"):
-            shutil.copy(os.path.join(source, name), copy)
+        os.mkdir(os.path.join(copy, "docs"))
+        for name in ("CMakeLists.txt", "CHANGELOG.md") + TEXTS:
+            shutil.copy(os.path.join(source, name), os.path.join(copy, name))
         day = (datetime.date.fromisoformat(date) + datetime.timedelta(days=1)).isoformat()
         steps = []
         if pending:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
-"""The start-up snippets of the README, in the shells they are written for,
+"""The start-up snippets of docs/shells.md, in the shells they are written for,
 started for real inside tmux with a home of Debian's default dotfiles, one
 tmux server a shell and the shells side by side: each interactive shell,
 login or not, prints one entry, once, and leaves its status at 0 for its
@@ -27,16 +27,18 @@ the last day alone; with a file where its folder should be it prints
 every time and says no word of error; an XDG_STATE_HOME that is not
 absolute is ignored; of four shells started at once, one prints; with
 HOME unset and set -eu it prints every time, keeps no day, and goes on.
-A bash login shell in a home of only ~/.bashrc and the README's
+A bash login shell in a home of only ~/.bashrc and docs/shells.md's
 ~/.bash_profile prints too, and a bash function named adagifer outlives
 the snippets. shellcheck finds
-nothing in the sh snippets, and the manual page's examples are the
-README's snippets. The Windows package's text must hold the PowerShell
+nothing in the sh snippets. The blocks that docs/shells.md, the README
+and the manual page mark as run here are those it runs: the README's
+and the manual page's, bash's and zsh's snippet. The Windows package's
+text must hold the PowerShell
 snippet, which is not run (there is no PowerShell here): its test of the
 command line, a regular expression that Python reads as .NET does, is
 held to a table of PowerShell's command lines.
 
-usage: snippets_test.py README MANPAGE (local PROGRAM | package)
+usage: snippets_test.py SOURCE (local PROGRAM | package)
   local: the program is installed in ~/.local/bin, with a collection of
          one entry; package: it is /usr/games/adagifer, and root's PATH,
          which lacks /usr/games, is used."""
@@ -54,42 +56,43 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from tally import check, finish
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tally import check, finish  # noqa: E402
+import blocks as documents  # noqa: E402
 
-readme, manpage, mode = sys.argv[1:4]
+source, mode = sys.argv[1:3]
+SHELLS = os.path.join(source, "docs", "shells.md")
+ME = "tests/doc/snippets_test.py"
 MARK = "one entry, printed at start-up"
 ROOTPATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
-program = sys.argv[4] if mode == "local" else "/usr/games/adagifer"
+program = sys.argv[3] if mode == "local" else "/usr/games/adagifer"
 HIDDEN = ["/usr/games", "/usr/local/bin"]
 
 
+# The blocks of docs/shells.md that were taken, by their line.
+taken = {}
+
+
 def blocks(intro, count=1):
-    """The first count indented blocks after the README's line that starts
+    """The first count blocks after the line of docs/shells.md that starts
     with intro."""
-    lines = open(readme).read().split("\n")
-    start = next(i for i, l in enumerate(lines) if l.startswith(intro))
-    found = []
-    while len(found) < count:
-        start = next(i for i in range(start, len(lines)) if lines[i].startswith("    "))
-        block = []
-        for line in lines[start:]:
-            if line and not line.startswith("    "):
-                break
-            block.append(line[4:])
-            start += 1
-        found.append("\n".join(block).strip() + "\n")
-    return found
+    lines = open(SHELLS).read().split("\n")
+    start = next(i for i, l in enumerate(lines) if l.startswith(intro)) + 1
+    found = [b for b in documents.fenced(SHELLS)[0] if b.line > start][:count]
+    for b in found:
+        taken[b.line] = b
+    return [b.text for b in found]
 
 
 def snippet(intro):
     return blocks(intro)[0]
 
 
-# The Windows package's text holds the README's PowerShell snippet.
+# The Windows package's text holds the PowerShell snippet.
 powershell = snippet("For a proverb at every new PowerShell")
-with open(os.path.join(os.path.dirname(readme), "packaging", "win32", "README.txt")) as f:
+with open(os.path.join(source, "packaging", "win32", "README.txt")) as f:
     check(powershell in re.sub(r"(?m)^    ", "", f.read()),
-          "packaging/win32/README.txt lacks the README's PowerShell snippet")
+          "packaging/win32/README.txt lacks docs/shells.md's PowerShell snippet")
 
 # PowerShell's arguments after the program, and whether the snippet
 # prints a proverb for them: PowerShell's parameters by any prefix it
@@ -199,7 +202,7 @@ shells = {
                  env="ENV", ownfile=True, errexits=["set -e", ERRTRAP],
                  homeless=([], {"ENV": "{rc}"})),
     # yash without a ~/.yashrc reads its own defaults, whose prompt the
-    # README's ~/.yashrc keeps. Their prompt function ends the shell under
+    # ~/.yashrc of docs/shells.md keeps. Their prompt function ends the shell under
     # set -e (its read meets the end of its input) and complains under
     # set -u: the error modes are undone after the snippet.
     "yash": dict(code=SH, rc=".shrc", more={".yashrc": YASHRC}, ownfile=True,
@@ -750,12 +753,19 @@ def cases(shell):
     return found
 
 
-# The manual page's examples, unescaped, are the README's snippets.
-roff = open(manpage).read()
-examples = [e.replace("\\-", "-").replace("\\e", "\\").replace("\\(ti", "~").replace("\\(aq", "'")
-            .replace("\\&", "") for e in re.findall(r"\.EX\n(.*?)\.EE", roff, re.S)]
-for code in SH + CSH + FISH + ELVISH + XONSH + [BASHLOGIN, PROFILE, KSHFIRST, KSHLAST, YASHRC]:
-    check(code in examples, f"the manual page lacks the README's snippet:\n{code}")
+# The blocks marked as run here are those taken: in docs/shells.md the
+# snippets (and none that is marked otherwise, but PowerShell's, which is
+# not run), and in the README and the manual page bash's and zsh's.
+marked = {b.line for b in documents.marked(SHELLS, ME)}
+run = {line for line, b in taken.items() if b.mark == "run by " + ME}
+check(marked == run, f"docs/shells.md: blocks marked as run here and not run: {sorted(marked - run)}; "
+                     f"run and not marked so: {sorted(run - marked)}")
+check([b.text for b in taken.values() if b.mark != "run by " + ME] == [powershell],
+      "docs/shells.md: a snippet run here that is marked otherwise")
+for copy in (os.path.join(source, "README.md"), os.path.join(source, "man", "adagifer.6")):
+    check([b.text for b in documents.marked(copy, ME)] == [SH[0]],
+          f"{os.path.relpath(copy, source)}: its snippet is not docs/shells.md's of bash and zsh:\n"
+          + "".join(b.text for b in documents.marked(copy, ME)))
 
 if not shutil.which("shellcheck"):
     check(False, "shellcheck: not installed")

@@ -42,13 +42,15 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish  # noqa: E402
 
 # Arch's layout: the programs in /usr/bin with a link to the collection
-# beside them, the collection in /usr/share/adagifer, the licence where
-# Arch keeps licences.
+# beside them, the collection in /usr/share/adagifer, the guides in
+# /usr/share/doc/adagifer, the licence where Arch keeps licences.
 LAYOUT = {
     "usr/bin/adagifer": "program",
     "usr/bin/adagifer-check": "program",
     "usr/bin/adagifer.DAT": "link ../share/adagifer/adagifer.DAT",
     "usr/share/adagifer/adagifer.DAT": "file",
+    "usr/share/doc/adagifer/collections.md": "file",
+    "usr/share/doc/adagifer/shells.md": "file",
     "usr/share/licenses/adagifer/LICENSE": "file",
     "usr/share/man/man6/adagifer.6.gz": "file",
     "usr/share/man/man6/adagifer-check.6.gz": "file",

@@ -5,9 +5,9 @@ configure, an ADAGIFER_MAINTAINER not of the form "Name <address>" or
 holding a character that one of the packages' formats cannot carry, an
 ADAGIFER_URL that is no http or https address of plain characters, and
 a CHANGELOG.md in a form the packages' changelogs have no place for
-(another kind of heading or list item, a day of no calendar, a section
-without items, an Unreleased section below a release) or at odds with
-the version (a release's version that is not the newest release's, a
+(another kind of heading or list item, a byte that is not UTF-8, a day
+of no calendar, a section without items, an Unreleased section below a
+release) or at odds with the version (a release's version that is not the newest release's, a
 version between releases that is not past it), each named by its line
 by packaging/changelog.py, which configure runs; and in the target
 pkgbuild, sources whose last commit is not what the Arch package's
@@ -49,7 +49,8 @@ MAINTAINERS = (
 HEAD = "# Changelog\n\n"
 RELEASE = "## 1.0.0 — 2026-12-22\n\n- The first release.\n"
 
-# Each CHANGELOG.md with the version configure gives, and what configure
+# Each CHANGELOG.md with the version configure gives (a byte that is not
+# UTF-8 as Python's surrogateescape holds it), and what configure
 # says of it: the words its message holds (with the line's number), or,
 # where it takes it, the lines Debian's changelog holds and those it
 # does not.
@@ -80,6 +81,7 @@ CHANGELOGS = (
     (HEAD + "## 1.1.0 — 2026-12-24\n\n* A.\n\n" + RELEASE, "1.1.0", ":5:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  - B.\n\n" + RELEASE, "1.1.0", ":6:", "list item", None),
     (HEAD + "## 1.1.0 — 2026-12-24\n\n- A.\n  * B.\n\n" + RELEASE, "1.1.0", ":6:", "list item", None),
+    (HEAD + "## 1.1.0 — 2026-12-24\n\n- A\n  caf\udce9.\n\n" + RELEASE, "1.1.0", ":6:", "not UTF-8", None),
 )
 
 # Each home page, and whether configure takes it.
@@ -98,9 +100,12 @@ URLS = (
 
 # CHANGELOG.md in the shapes it has (an Unreleased section, items that go
 # on over indented lines, a paragraph of its own, backticks, "%", a
-# letter of two bytes, CR LF line ends), each with Debian's changelog and
-# the RPM's that it makes, whole: items wrapped under 80 columns, counted
-# in bytes, "%" doubled for rpmbuild.
+# letter of two bytes, CR LF line ends, a "#" where a line would wrap,
+# lines of blanks between items and paragraphs, as Markdown's blank lines),
+# each with Debian's changelog and the RPM's that it makes, whole: items
+# wrapped under 80 columns, counted in bytes, "%" doubled for rpmbuild,
+# and no line of the RPM's begun by "#", which rpmbuild would drop as a
+# comment.
 SHAPES = (
     (HEAD + "## Unreleased\n\n- Soon, `ulimit -v`.\n\n## 1.2.0 — 2026-12-26\n\n"
      "- adagifer-check reads a file of more than two chunks (now 1 MiB each)\n"
@@ -135,6 +140,19 @@ SHAPES = (
      " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
      "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
      "- " + "a" * 68 + " Müller\n"),
+    (HEAD + "## 1.0.0 — 2026-12-22\n\n- " + "a" * 72 + " b c # d #e f\n", "1.0.0",
+     "adagifer (1.0.0) unstable; urgency=medium\n\n"
+     "  * " + "a" * 72 + " b\n    c # d #e f\n\n"
+     " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
+     "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
+     "- " + "a" * 72 + " b\n  c # d #e f\n"),
+    (HEAD + "## 1.0.0 — 2026-12-22\n\n- One.\n\n  \n- Two.\n\t\nA paragraph.\n \r\nAnother.\n",
+     "1.0.0",
+     "adagifer (1.0.0) unstable; urgency=medium\n\n"
+     "  * One.\n  * Two.\n  * A paragraph.\n  * Another.\n\n"
+     " -- A <a@example.org>  Tue, 22 Dec 2026 12:00:00 +0000\n",
+     "* Tue Dec 22 2026 A <a@example.org> - 1.0.0-1\n"
+     "- One.\n- Two.\n- A paragraph.\n- Another.\n"),
 )
 
 
@@ -197,7 +215,7 @@ def changelogs(source, scratch, text, version):
     where it was not written."""
     markdown = os.path.join(scratch, "CHANGELOG.md")
     written = [os.path.join(scratch, name) for name in ("debian", "rpm")]
-    with open(markdown, "w", encoding="utf-8", newline="") as f:
+    with open(markdown, "w", encoding="utf-8", errors="surrogateescape", newline="") as f:
         f.write(text)
     for path in written:
         if os.path.exists(path):

@@ -16,7 +16,7 @@ twice. A PACKAGE may be a pattern, which must match one file.
   them: the .deb's with their modes, owners and links, the RPM's, the
   Windows ZIP's in its one folder, the DOS ZIP's;
 - texts PACKAGE: every text of a ZIP ends its lines with CR LF;
-- named README PACKAGE...: the README names each package's file;
+- named DOCUMENT PACKAGE...: the document names each package's file;
 - lintian PACKAGE: lintian finds no error or warning in a .deb but those
   its overrides give a reason for;
 - reasons PACKAGE: what a .deb's lintian overrides give as the reason
@@ -28,6 +28,9 @@ twice. A PACKAGE may be a pattern, which must match one file.
   on ARM the latest code the architecture's oldest processor runs;
 - runs PACKAGE [EMULATOR...]: the programs of a .deb or of the Windows
   ZIP, unpacked, run from the top folder and find their collection;
+- changelog PACKAGE CHANGELOG: the package's changelog is CHANGELOG,
+  the one configure wrote, every line of it: the .deb's changelog.gz
+  unpacked, and the RPM's as rpm shows it, with "%%" read as "%";
 - licence PACKAGE: the RPM marks its licence file as the licence, ISC;
 - requires PACKAGE: the RPM asks nothing of a distribution but rpm's own
   features, so that one serves them all;
@@ -46,6 +49,7 @@ twice. A PACKAGE may be a pattern, which must match one file.
 usage: packages.py CHECK ARGUMENT..."""
 
 import glob
+import gzip
 import io
 import os
 import re
@@ -178,7 +182,9 @@ drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/adagifer/
 -rw-r--r-- root/root ./usr/share/doc/adagifer/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/adagifer/collections.md.gz
 -rw-r--r-- root/root ./usr/share/doc/adagifer/copyright
+-rw-r--r-- root/root ./usr/share/doc/adagifer/shells.md.gz
 drwxr-xr-x root/root ./usr/share/games/
 drwxr-xr-x root/root ./usr/share/games/adagifer/
 -rw-r--r-- root/root ./usr/share/games/adagifer/adagifer.DAT
@@ -198,6 +204,9 @@ RPM = """\
 /usr/bin/adagifer.DAT
 /usr/share/adagifer
 /usr/share/adagifer/adagifer.DAT
+/usr/share/doc/adagifer
+/usr/share/doc/adagifer/collections.md
+/usr/share/doc/adagifer/shells.md
 /usr/share/licenses/adagifer
 /usr/share/licenses/adagifer/LICENSE
 /usr/share/man/man6/adagifer-check.6.gz
@@ -303,13 +312,13 @@ def texts(pattern):
                       f"{name} in {package}: lines without CR LF: {bare or 'the last'}")
 
 
-def named(readme, *packages):
-    """The README names each package's file in a comment of its own."""
-    with open(readme, encoding="utf-8") as f:
+def named(document, *packages):
+    """The document names each package's file in a comment of its own."""
+    with open(document, encoding="utf-8") as f:
         text = f.read()
     for pattern in packages:
         name = os.path.basename(one(pattern))
-        check(f"# {name}" in text, f"{readme} does not name {name}")
+        check(f"# {name}" in text, f"{document} does not name {name}")
 
 
 def lintian(pattern):
@@ -370,6 +379,25 @@ def runs(pattern, *emulator):
         else:
             top = os.path.join(folder, os.path.basename(package).removesuffix(".zip"))
             ran([*emulator, os.path.join(top, "adagifer.exe")], f"adagifer.exe of {package}")
+
+
+def changelog(pattern, written):
+    """The package's changelog against the one configure wrote."""
+    package = one(pattern)
+    with open(written, encoding="utf-8") as f:
+        want = f.read()
+    if package.endswith(".deb"):
+        with tempfile.TemporaryDirectory() as folder:
+            unpacked(package, folder)
+            with gzip.open(os.path.join(folder, "usr/share/doc/adagifer/changelog.gz"), "rt",
+                           encoding="utf-8") as f:
+                held = f.read()
+    else:
+        # rpm ends every entry with a blank line, the last one too.
+        held = output("rpm", "-qp", "--changelog", package).removesuffix("\n")
+        want = want.replace("%%", "%")
+    lost = [line for line in want.splitlines() if line not in held.splitlines()]
+    check(held == want, f"{package}'s changelog is not {written}; it lacks {lost}")
 
 
 def licence(pattern):
@@ -435,7 +463,7 @@ def pack(cpack, folder, pattern, *generators):
         output(cpack, "-G", generator, cwd=folder)
 
 
-CHECKS = {"dates": dates, "layout": layout, "texts": texts, "named": named, "lintian": lintian,
+CHECKS = {"dates": dates, "layout": layout, "texts": texts, "named": named, "changelog": changelog, "lintian": lintian,
           "reasons": reasons, "machine": machine, "runs": runs, "licence": licence,
           "requires": requires, "rpmlint": rpmlint, "install": install, "pack": pack}
 

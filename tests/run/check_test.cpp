@@ -700,12 +700,14 @@ TEST_F(Check, TheOddsInBlocksOnAUtf8Terminal)
 TEST_F(Check, TheDocumentsShowTheShippedSummary)
 {
 	std::string readme = slurp(fs::path(SOURCE) / "README.md");
-	std::size_t at = readme.find("\n    data/adagifer.DAT: ");
+	std::string command = "\n$ adagifer-check data/adagifer.DAT\n";
+	std::size_t at = readme.find(command);
 	ASSERT_NE(at, std::string::npos) << "the README shows no summary of data/adagifer.DAT";
+	// The transcript's lines after the command, to the block's end.
 	std::string shown;
-	std::istringstream lines(readme.substr(at + 1));
-	for (std::string line; std::getline(lines, line) && line.starts_with("    ");)
-		shown += line.substr(4) + "\n";
+	std::istringstream lines(readme.substr(at + command.size()));
+	for (std::string line; std::getline(lines, line) && line != "```" && !line.starts_with("$ ");)
+		shown += line + "\n";
 	EXPECT_EQ(shown, onterminal({"data/adagifer.DAT"}, {"LANG=C.UTF-8"}, SOURCE));
 	std::string page = slurp(fs::path(SOURCE) / "man" / "adagifer-check.6");
 	at = page.find("ends its summary so:\n.PP\n.EX\n");
@@ -960,19 +962,29 @@ std::pair<std::string, std::string> twostates()
 
 // A file rewritten in place, now in one state and now in the other, all
 // the while it is read: whenever --fix ends with 0, what it wrote is what
-// it writes for one of the two states, and the check passes it; whenever
+// it writes for a state the file held, and the check passes it; whenever
 // the check ends with a status of its own, it says what it says of one.
+// A write of the whole file is no one step: the system copies it in a
+// page at a time, so that a writer held up between two pages leaves the
+// file, for as long as it waits, the new state's first pages and the old
+// one's after them, which two readings may then agree on.
 TEST_F(Check, AFileRewrittenWhileRead)
 {
 	auto [one, other] = twostates();
 	ASSERT_EQ(one.size(), other.size());
 	std::string path = (capture / "rewritten.DAT").string();
+	std::vector<std::string> held{one, other};
+	for (std::size_t page = 4096; page < one.size(); page += 4096) {
+		held.push_back(other.substr(0, page) + one.substr(page));
+		held.push_back(one.substr(0, page) + other.substr(page));
+	}
 	std::map<std::string, std::set<std::string>> meant;
-	for (const std::string *state : {&one, &other}) {
-		spit(path, *state);
+	for (const std::string &state : held) {
+		spit(path, state);
 		meant["--fix"].insert(check({"--fix", path}).out);
 		meant["--quiet"].insert(check({path}).out);
 	}
+	spit(path, one);
 	pid_t writer = fork();
 	if (writer == 0) {
 		int fd = open(path.c_str(), O_WRONLY);
@@ -1179,7 +1191,7 @@ std::pair<long, int> peak(const std::vector<std::string> &args)
 	return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-// The check and --fix in under 16 MB, whatever the file: the README says so.
+// The check and --fix in under 16 MB, whatever the file: the manual says so.
 constexpr long peakkib = 16L * 1024;
 
 class Memory : public Check {
@@ -1727,29 +1739,13 @@ TEST_F(Check, FixFromPercent)
 	EXPECT_NE(r.err.find("--from-percent"), std::string::npos) << r.err;
 }
 
-// The kinds the README and the manual list, with the exit status each
-// sets, are the program's own.
+// The kinds the manual lists, with the exit status each sets, are the
+// program's own.
 TEST_F(Check, TheDocumentsListEveryKind)
 {
 	std::set<std::string> own;
 	for (const Message &m : messages)
 		own.insert(std::string(m.name) + " " + std::to_string(m.level == Level::error ? 2 : m.level == Level::warning ? 1 : 0));
-	// README: rows "| `kind`, `kind` | what it means | status |".
-	std::set<std::string> readme;
-	std::istringstream in(slurp(fs::path(SOURCE) / "README.md"));
-	for (std::string line; std::getline(in, line);) {
-		if (!line.starts_with("| `"))
-			continue;
-		std::string status = line.substr(line.rfind('|', line.size() - 2) + 1);
-		status = status.substr(status.find_first_not_of(' '), 1);
-		std::string names = line.substr(1, line.find('|', 1) - 1);
-		for (std::size_t at = names.find('`'); at != std::string::npos; at = names.find('`', at)) {
-			std::size_t end = names.find('`', at + 1);
-			readme.insert(names.substr(at + 1, end - at - 1) + " " + status);
-			at = end + 1;
-		}
-	}
-	EXPECT_EQ(readme, own);
 	// The manual: ".TP", ".B kind", then "(status N)" in the section KINDS.
 	std::set<std::string> manual;
 	std::istringstream page(slurp(fs::path(SOURCE) / "man" / "adagifer-check.6"));

@@ -2,13 +2,12 @@
 # SPDX-License-Identifier: ISC
 """The shipped collection is fair: by adagifer-check's own count of the
 65,536 seeds, no entry is printed cut short, the most printed entry is
-printed at most twice as often as the least, and the README gives the
-entries' number, their lengths and those counts as they are. Every entry
+printed at most twice as often as the least. Every entry
 reads the same on any console: printable ASCII, lines ending in LF with
 no blank before it and none empty, and no entry twice, whatever its case,
 spacing or punctuation.
 
-usage: collection_test.py ADAGIFER-CHECK COLLECTION README"""
+usage: collection_test.py ADAGIFER-CHECK COLLECTION"""
 
 import os
 import re
@@ -18,7 +17,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tally import check, finish
 
-checker, collection, readme = sys.argv[1:4]
+checker, collection = sys.argv[1:3]
 entries = open(collection, "rb").read().split(b"#")[1:]
 odd = [entry for entry in entries if not re.fullmatch(rb"([ -~]*[!-~]\n)+", entry)]
 check(odd == [], f"entries a console shows otherwise: {odd}")
@@ -39,16 +38,4 @@ least, most = min(counts), max(counts)
 check(most <= 2 * least, f"the most printed entry is printed by {most} seeds, "
                          f"the least by {least}: more than twice as often")
 
-# The README's sentence, its numbers in the order it gives them.
-said = re.search(r"its\s+(\d+)\s+entries\s+are\s+(\d+)\s+to\s+(\d+)\s+bytes\s+long.*?"
-                 r"printed\s+by\s+([\d,]+)\s+to\s+([\d,]+)\s+of\s+the\s+65,536\s+seeds\s+"
-                 r"\(1\s+run\s+in\s+([\d,]+)\s+to\s+1\s+in\s+([\d,]+)\):.*?"
-                 r"comes\s+up\s+([\d.]+)\s+times", open(readme, encoding="utf-8").read(), re.S)
-check(said is not None, "the README does not say how often the shipped entries are printed")
-if said:
-    lengths = [int(row[header.index("bytes")]) for row in rows]
-    counted = [len(rows), min(lengths), max(lengths), least, most,
-               round(65536 / least), round(65536 / most), f"{most / least:.1f}"]
-    given = [int(n.replace(",", "")) for n in said.groups()[:7]] + [said[8]]
-    check(given == counted, f"the README says {given}, the check counts {counted}")
 finish("collection")

@@ -6,12 +6,13 @@ known. What each run must print is worked out here from the rules the
 program documents: the generator and the two-digit draw, the window of
 4096 bytes going on at the file's start, the text between its first two
 "#", and standard output as a text stream (each LF leaves as CR LF).
-The README's AUTOEXEC.BAT lines run as a batch of their own with the
-program installed, installed without its data file, and absent; and the
+The AUTOEXEC.BAT lines of docs/install.md (its block marked as run here)
+run as a batch of their own with the program installed, installed
+without its data file, and absent; and the
 program runs with a standard output handle positioned inside a file, which
 a write of zero bytes would cut short there.
 
-usage: dosbox_test.py ADAGIFER.EXE SETTIME.COM RUNAT.COM COLLECTION README README.DOS"""
+usage: dosbox_test.py ADAGIFER.EXE SETTIME.COM RUNAT.COM COLLECTION INSTALL.MD README.DOS"""
 
 import calendar
 import os
@@ -21,7 +22,10 @@ import sys
 import tempfile
 import time
 
-image, settime, runat, collection, readme, readmedos = sys.argv[1:7]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "doc"))
+import blocks  # noqa: E402
+
+image, settime, runat, collection, install, readmedos = sys.argv[1:7]
 
 
 def seed_of(when):
@@ -92,16 +96,11 @@ for tool in (settime, runat):
     with open(tool, "rb") as f:
         lay(os.path.basename(tool), f.read())
 
-# The README's lines for AUTOEXEC.BAT, which name C:\BIN\ADAGIFER.EXE, are
-# README.DOS's too; they run below after "@ECHO OFF", as AUTOEXEC.BAT has it.
-text = open(readme).read().split("\n")
-start = next(i for i, l in enumerate(text) if l.startswith("In `AUTOEXEC.BAT`"))
-start = next(i for i in range(start, len(text)) if text[i].startswith("    "))
-autoexec = []
-for line in text[start:]:
-    if not line.startswith("    "):
-        break
-    autoexec.append(line[4:])
+# docs/install.md's lines for AUTOEXEC.BAT, the one block it marks as run
+# here, which name C:\BIN\ADAGIFER.EXE, are README.DOS's too; they run
+# below after "@ECHO OFF", as AUTOEXEC.BAT has it.
+marked = blocks.marked(install, "tests/run/dosbox_test.py")
+autoexec = marked[0].text.splitlines() if len(marked) == 1 else []
 dostext = [l.strip() for l in open(readmedos).read().split("\n")]
 missing = [l for l in autoexec if l.strip() not in dostext]
 for folder in ("BIN", "BARE", "NONE"):
@@ -278,9 +277,12 @@ for name, folder, expect in positioned:
               f"not {expect!r}" + (", errorlevel 1" if read(f"{name}.ST") else ""))
     else:
         passed += 1
+if len(marked) != 1:
+    failed += 1
+    print(f"FAIL docs/install.md marks {len(marked)} blocks as run here, not one")
 if missing:
     failed += 1
-    print(f"FAIL README.DOS lacks the README's AUTOEXEC.BAT lines {missing}")
+    print(f"FAIL README.DOS lacks docs/install.md's AUTOEXEC.BAT lines {missing}")
 shutil.rmtree(drive)
 print(f"dosbox: {passed} passed, {failed} failed")
 sys.exit(1 if failed else 0)

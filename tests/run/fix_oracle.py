@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: ISC
 """adagifer-check --fix and --fix --from-percent on random files, against
-what the README says they write, worked out here byte by byte: one "#"
+what the manual says they write, worked out here byte by byte: one "#"
 at the start of each entry and none at the end, the wrap-around entry
 last, each entry closed by a line end (CR LF where the file uses it
 throughout), no byte order mark, no zero bytes, no empty or blank

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: ISC
 // The findings of adagifer-check on a file, worked out from the rule of
-// each kind as the README gives it and from the runs of a walk of the
+// each kind as the manual gives it and from the runs of a walk of the
 // ring (oracle.h), not as the check does them: the oracle of every
 // number a finding carries, and of its line.
 #pragma once
