@@ -8,7 +8,7 @@
 function(collectionbeside path)
   add_custom_command(OUTPUT ${path}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/adagifer.DAT ${path}
-    DEPENDS ${PROJECT_SOURCE_DIR}/data/adagifer.DAT)
+    DEPENDS ${PROJECT_SOURCE_DIR}/data/adagifer.DAT VERBATIM)
   add_custom_target(collection ALL DEPENDS ${path})
 endfunction()
 

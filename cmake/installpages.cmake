@@ -10,6 +10,9 @@ foreach(dir BINDIR MANDIR DOCDIR)
     set(ADAGIFER_${dir} "${CMAKE_INSTALL_PREFIX}/${ADAGIFER_${dir}}")
   endif()
 endforeach()
+# A relative prefix is the folder of that name in the one the install
+# runs in, which is this script's current folder: the pages name it whole.
+get_filename_component(ADAGIFER_BINDIR "${ADAGIFER_BINDIR}" ABSOLUTE)
 include(${ADAGIFER_SOURCE}/cmake/manpages.cmake)
 manpages(${ADAGIFER_SOURCE} ${ADAGIFER_MAN}/installed "${ADAGIFER_BINDIR}/adagifer" "" "${ADAGIFER_DOCDIR}" "")
 file(INSTALL ${ADAGIFER_MAN}/installed/adagifer.6 ${ADAGIFER_MAN}/installed/adagifer-check.6

@@ -15,9 +15,9 @@ item (configure refuses the section until it holds one), and the
 package names of README.md and docs/install.md those of the sources
 between the two.
 
-Either refuses sources in another state than it expects, or a version
-that is not past the newest release, or a day before it, and then
-changes nothing.
+Either refuses sources in another state than it expects (cut, an
+Unreleased section with no items among them), or a version that is not
+past the newest release, or a day before it, and then changes nothing.
 
 usage: release.py (cut X.Y.Z [YYYY-MM-DD] | open X.Y.Z) [--source SOURCE]"""
 
@@ -86,10 +86,17 @@ def main():
     if args.step == "cut":
         if not pending or pending.start() > newest.start():
             sys.exit("release.py: CHANGELOG.md opens with no \"## Unreleased\" section to release")
+        # Items begin "- " at a line's start, as configure reads them.
+        if not re.search(r"^- ", changelog[pending.end():newest.start()], re.M):
+            sys.exit("release.py: CHANGELOG.md's \"## Unreleased\" section has no items to release")
         day = args.day or datetime.datetime.now(datetime.timezone.utc).date().isoformat()
+        # Python's reader of ISO dates takes other forms too (20270105,
+        # 2027-W01-2), which configure refuses.
         try:
-            datetime.date.fromisoformat(day)
+            written = datetime.date.fromisoformat(day) and re.fullmatch(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", day)
         except ValueError:
+            written = None
+        if not written:
             sys.exit(f"release.py: {day} is no day written YYYY-MM-DD")
         if day < newest.group(2):
             sys.exit(f"release.py: {day} is before the newest release's day, {newest.group(2)}")

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: ISC
 """A plain install's manual pages under a prefix that holds a blank, a
-quote and a hyphen, as man and mandoc show them: the description names
-the program and its collection with that prefix as it is, each on one
+quote and a hyphen, given whole or relative to the folder the install
+runs in, as man and mandoc show them: the description names the program
+and its collection with that prefix as it is, whole, each on one
 line and its blanks unstretched (mandoc shows them as no-break spaces),
 FILES names the collection on a line of its own, as it is; the page
 lints clean; and the commands of the example of a second collection,
@@ -49,6 +50,13 @@ def pasted(lines, home, work):
     return done.returncode, done.stdout + done.stderr
 
 
+# Each install's prefix, in the scratch folder: a folder to give it
+# relative to, where the install runs, or None to give it whole. A
+# relative prefix lies under the folder the install runs in, which the
+# pages name.
+PREFIXES = ((None, os.path.join("my apps", "it's-here")), ("work dir", os.path.join("rel apps", "it's-there")))
+
+
 def main():
     build, source = os.path.abspath(sys.argv[1]), sys.argv[2]
     # The example the page marks as run here, a line a pattern, the
@@ -61,46 +69,59 @@ def main():
     check(readers, "neither man nor mandoc is installed")
     scratch = tempfile.mkdtemp()
     try:
-        prefix = os.path.join(scratch, "my apps", "it's-here")
-        done = subprocess.run(["cmake", "--install", build, "--prefix", prefix],
-                              capture_output=True, text=True)
-        check(done.returncode == 0, f"cmake --install failed: {done.stderr}")
-        page = os.path.join(prefix, "share/man/man6/adagifer.6")
-        program = os.path.join(prefix, "bin/adagifer")
-        lint = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
-        check(lint.stderr == "", f"groff's warnings on the page: {lint.stderr}")
-        if "mandoc" in readers:
-            lint = subprocess.run(["mandoc", "-T", "lint", page], capture_output=True, text=True)
-            check(lint.stdout + lint.stderr == "", f"mandoc's lint of the page: {lint.stdout}")
-        for reader in readers:
-            text = shown(reader, page)
-            # A blank of a path in the text is one that does not break, a
-            # no-break space to mandoc.
-            inline = [re.escape(path).replace(r"\ ", "[ \u00a0]") for path in (program, program + ".DAT")]
-            named = inline[0] + r"\s+reads\s+" + inline[1] + ","
-            check(re.search(named, text), f"{reader}: the page names the program and its "
-                  f"collection otherwise than {program}: {text[:2000]}")
-            files = text[text.index("FILES"):text.index("EXAMPLES")]
-            check(f"\n{' ' * 7}{program}.DAT\n" in files, f"{reader}: FILES names {files!r}")
-            example = text[text.index("A second collection"):].splitlines()[1:]
-            example = [line.strip() for line in example if line.strip()][:len(marked)]
-            check(len(example) == len(marked) and all(re.fullmatch(m, line) for m, line in zip(marked, example)),
-                  f"{reader}: the example shown, {example}, is not the one marked as run here")
-            home = os.path.join(scratch, reader)
-            work = os.path.join(home, "work")
-            os.makedirs(os.path.join(home, "bin"))
-            os.makedirs(work)
-            with open(os.path.join(work, "my-riddles.txt"), "w") as f:
-                f.write(f"#{RIDDLE}")
-            status, out = pasted(example, home, work)
-            check(status == 0 and out == RIDDLE,
-                  f"{reader}: the example {example} pasted into sh ended with {status}: {out!r}")
-            link = os.path.join(home, "bin/riddles")
-            target = os.readlink(link) if os.path.islink(link) else None
-            check(target == program, f"{reader}: the example's link is to {target}")
+        for number, (at, name) in enumerate(PREFIXES):
+            cwd = os.path.join(scratch, at or "")
+            os.makedirs(cwd, exist_ok=True)
+            prefix = os.path.join(cwd, name)
+            given = name if at else prefix
+            done = subprocess.run(["cmake", "--install", build, "--prefix", given],
+                                  capture_output=True, text=True, cwd=cwd)
+            check(done.returncode == 0, f"cmake --install --prefix {given} failed: {done.stderr}")
+            homes = os.path.join(scratch, f"homes {number}")
+            os.mkdir(homes)
+            installed(prefix, readers, marked, homes)
     finally:
         shutil.rmtree(scratch)
     finish("pages_test")
+
+
+def installed(prefix, readers, marked, homes):
+    """The pages installed under prefix as readers show them, linted, their
+    example held to the lines' patterns marked and pasted into sh in a home
+    of each reader's own, made in the folder homes."""
+    page = os.path.join(prefix, "share/man/man6/adagifer.6")
+    program = os.path.join(prefix, "bin/adagifer")
+    lint = subprocess.run(["groff", "-man", "-ww", "-z", page], capture_output=True, text=True)
+    check(lint.stderr == "", f"groff's warnings on the page: {lint.stderr}")
+    if "mandoc" in readers:
+        lint = subprocess.run(["mandoc", "-T", "lint", page], capture_output=True, text=True)
+        check(lint.stdout + lint.stderr == "", f"mandoc's lint of the page: {lint.stdout}")
+    for reader in readers:
+        text = shown(reader, page)
+        # A blank of a path in the text is one that does not break, a
+        # no-break space to mandoc.
+        inline = [re.escape(path).replace(r"\ ", "[ \u00a0]") for path in (program, program + ".DAT")]
+        named = inline[0] + r"\s+reads\s+" + inline[1] + ","
+        check(re.search(named, text), f"{reader}: the page names the program and its "
+              f"collection otherwise than {program}: {text[:2000]}")
+        files = text[text.index("FILES"):text.index("EXAMPLES")]
+        check(f"\n{' ' * 7}{program}.DAT\n" in files, f"{reader}: FILES names {files!r}")
+        example = text[text.index("A second collection"):].splitlines()[1:]
+        example = [line.strip() for line in example if line.strip()][:len(marked)]
+        check(len(example) == len(marked) and all(re.fullmatch(m, line) for m, line in zip(marked, example)),
+              f"{reader}: the example shown, {example}, is not the one marked as run here")
+        home = os.path.join(homes, reader)
+        work = os.path.join(home, "work")
+        os.makedirs(os.path.join(home, "bin"))
+        os.makedirs(work)
+        with open(os.path.join(work, "my-riddles.txt"), "w") as f:
+            f.write(f"#{RIDDLE}")
+        status, out = pasted(example, home, work)
+        check(status == 0 and out == RIDDLE,
+              f"{reader}: the example {example} pasted into sh ended with {status}: {out!r}")
+        link = os.path.join(home, "bin/riddles")
+        target = os.readlink(link) if os.path.islink(link) else None
+        check(target == program, f"{reader}: the example's link is to {target}")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,8 @@ by its section (written here with Python's own calendar), the Unreleased
 one by ADAGIFER_DATE and of no Debian distribution yet, under 80 columns.
 packaging/release.py, run on a copy of the sources, cuts a release they
 hold to a release's state, and opens the next in a state between
-releases.
+releases; it refuses, changing nothing, a version or day in another form
+(a day only as YYYY-MM-DD), or out of order.
 
 usage: release_test.py SOURCE BUILD"""
 
@@ -256,10 +257,50 @@ def scripted(source, version, newest, date, pending):
             got = state(copy, f"after release.py {' '.join(step)}")
             check(got[:2] == (expected, iso) and (got[2][0][0] is None) == pending,
                   f"release.py {' '.join(step)} made {got[:2]}, pending {got[2][0][0] is None}")
-        again = subprocess.run([sys.executable, script, "open", following, "--source", copy],
-                               capture_output=True, text=True)
-        check(again.returncode != 0 and "already" in again.stderr,
-              f"release.py open, run twice, did not refuse: {again.stderr}")
+        refused(script, copy, newest, date, following)
+
+
+def refused(script, copy, newest, date, following):
+    """release.py, run on the sources at copy (between releases, past
+    newest of the day date, towards following), refuses each step that
+    does not lead to a release's state or one between releases, saying
+    why and changing none of the files: versions of another form or not
+    past newest, days of another form than YYYY-MM-DD (those Python's
+    ISO reader takes too among them), of no calendar or before date, an
+    Unreleased section opened twice, and one cut with no items (a case's
+    CHANGELOG.md given after its words)."""
+    later = datetime.date.fromisoformat(date) + datetime.timedelta(days=1)
+    year, week, weekday = later.isocalendar()
+    names = ("CMakeLists.txt", "CHANGELOG.md", "README.md")
+    before = [read(copy, name) for name in names]
+    emptied = before[1].replace("## Unreleased\n\n- A change.\n\n", "## Unreleased\n\n", 1)
+    cases = (
+        (["cut", "1.3"], "no version"),
+        (["cut", f"v{following}"], "no version"),
+        (["cut", f"{following}-rc1"], "no version"),
+        (["cut", newest, later.isoformat()], "not past"),
+        (["cut", following, later.strftime("%Y%m%d")], "no day written YYYY-MM-DD"),
+        (["cut", following, f"{year}-W{week:02}-{weekday}"], "no day written YYYY-MM-DD"),
+        (["cut", following, f"{later.year + 1}-1-5"], "no day written YYYY-MM-DD"),
+        (["cut", following, f"{later.year + 1}-02-30"], "no day written YYYY-MM-DD"),
+        (["cut", following, (later - datetime.timedelta(days=2)).isoformat()], "before"),
+        (["open", following], "already"),
+        (["cut", following, later.isoformat()], "no items", emptied),
+    )
+    for step, words, *changelog in cases:
+        if changelog:
+            with open(os.path.join(copy, "CHANGELOG.md"), "w", encoding="utf-8") as f:
+                f.write(changelog[0])
+        given = [read(copy, name) for name in names]
+        done = subprocess.run([sys.executable, script, *step, "--source", copy],
+                              capture_output=True, text=True)
+        check(done.returncode != 0 and words in done.stderr,
+              f"release.py {' '.join(step)} did not refuse, saying {words!r}: {done.stdout}{done.stderr}")
+        check([read(copy, name) for name in names] == given,
+              f"release.py {' '.join(step)} changed the sources")
+        for name, text in zip(names, before):
+            with open(os.path.join(copy, name), "w", encoding="utf-8") as f:
+                f.write(text)
 
 
 def main():

@@ -4,7 +4,9 @@
 archive of its version in FOLDER (the pkgbuild target's arch/) as Arch
 builds it, installed by pacman into a scratch root and removed from it
 again: the PKGBUILD keeps the rules namcap and Arch's packagers hold a
-PKGBUILD to, as bash reads it; Arch's layout; the programs built with
+PKGBUILD to, as bash reads it; namcap's rules for ELF files find in the
+package's programs only what the README names, and neither needs a
+library; Arch's layout; the programs built with
 Arch's flags, LTO among them, and their debug symbols in a package of
 their own; the programs of the package's version run from there and
 finding their collection, the program the small static one on musl, the
@@ -78,6 +80,16 @@ CHECKDEPENDS = {"gtest"}
 RECORDED = ("-march=x86-64", "-mtune=generic", "-O2", "-fno-plt", "-fstack-clash-protection",
             "-fcf-protection=full", "-fno-omit-frame-pointer", "-mno-omit-leaf-frame-pointer",
             "-flto")
+
+# Where namcap's rules hold ELF files to belong: the folders of programs
+# and libraries.
+ELFDIRS = ("bin/", "sbin/", "usr/bin/", "usr/sbin/", "lib/", "usr/lib/", "usr/lib32/")
+# What those rules find in this package, each finding by its tag and
+# file, and nothing else: both programs are static, linked at a fixed
+# address, so neither is position-independent, nor has full RELRO, which
+# namcap sees only in a dynamic section. The README names them.
+NAMCAP = {(tag, path) for tag in ("elffile-nopie", "elffile-without-relro")
+          for path in ("usr/bin/adagifer", "usr/bin/adagifer-check")}
 
 # Prints, NUL-separated, each variable the PKGBUILD given sets (its name,
 # its number of values, its values), then an empty field and its
@@ -217,6 +229,41 @@ def flagged(debug, scratch):
         check(any(p.startswith("GNU GIMPLE") for p in producers), f"{program}: not linked through LTO")
 
 
+def namcapped(root, found):
+    """What namcap's rules for a package's ELF files find in the package's
+    files (found) installed under root, as its tags with each file: ELF
+    files outside the folders of programs and libraries, text
+    relocations, an executable stack, no RELRO bound at load, symbols
+    left in, no position independence (a shared object's type and a
+    dynamic section's DEBUG entry); and the ELF files that need a library
+    or an interpreter, which an empty depends does not give."""
+    findings, dynamic = set(), []
+    for path, kind in found.items():
+        with open(os.path.join(root, path), "rb") as f:
+            if kind.startswith("link") or f.read(4) != b"\x7fELF":
+                continue
+        text = run("readelf", "-hlSdW", os.path.join(root, path)).stdout
+        segments = {}
+        for line in text.splitlines():
+            fields = line.split()
+            if len(fields) >= 8 and fields[1].startswith("0x") and fields[0].isupper():
+                segments[fields[0]] = "".join(fields[6:-1])
+        elftype = re.search(r"^\s+Type:\s+(\w+)", text, re.M).group(1)
+        for tag, hit in (
+                ("elffile-not-in-allowed-dirs", not path.startswith(ELFDIRS)),
+                ("elffile-with-textrel", "(TEXTREL)" in text),
+                ("elffile-with-execstack", "E" in segments.get("GNU_STACK", "")),
+                ("elffile-without-relro", "GNU_RELRO" not in segments or
+                 not re.search(r"\(BIND_NOW\)|\(FLAGS\)\s+.*\bBIND_NOW", text)),
+                ("elffile-unstripped", re.search(r"\]\s+\.symtab\s", text)),
+                ("elffile-nopie", elftype != "DYN" or "(DEBUG)" not in text)):
+            if hit:
+                findings.add((tag, path))
+        if "INTERP" in segments or "(NEEDED)" in text:
+            dynamic.append(path)
+    return findings, dynamic
+
+
 def entries(package):
     """The package's files, each by its path, as kind: program, file, or
     link and its target; and the owners of any not root's."""
@@ -316,6 +363,14 @@ def tested(folder, archive, version, scratch):
     for path in ("/usr/bin/adagifer.DAT", "/usr/share/adagifer/adagifer.DAT"):
         check(path in files, f"the manual page's FILES does not name {path}: {files}")
     check("/usr/games" not in files, f"the manual page's FILES names Debian's /usr/games: {files}")
+
+    findings, dynamic = namcapped(root, found)
+    check(findings == NAMCAP, f"namcap's rules for ELF files find {sorted(findings)}, not {sorted(NAMCAP)}")
+    check(not dynamic, f"depends is empty, but these need a library or an interpreter: {dynamic}")
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../README.md")) as f:
+        readme = f.read()
+    unsaid = sorted({tag for tag, _ in NAMCAP if f"`{tag}`" not in readme})
+    check(not unsaid, f"the README does not name what namcap finds: {unsaid}")
 
     run(*pacman, "-R", "--noconfirm", "--nodeps", "--noscriptlet", "--noprogressbar", "adagifer")
     left = [os.path.relpath(os.path.join(top, name), root)

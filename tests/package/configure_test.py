@@ -11,13 +11,16 @@ release) or at odds with the version (a release's version that is not the newest
 version between releases that is not past it), each named by its line
 by packaging/changelog.py, which configure runs; and in the target
 pkgbuild, sources whose last commit is not what the Arch package's
-version names. The values they take come through as they were written,
+version names; and, of what pkgbuild wrote into the build, configure
+keeps only the PKGBUILD and archive of the build's version. The values
+they take come through as they were written,
 and CHANGELOG.md's shapes become both changelogs as written here by
 hand.
 
 usage: configure_test.py SOURCE"""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -255,6 +258,25 @@ def main():
             else:
                 check(done.returncode != 0 and "ADAGIFER_URL is written" in done.stderr,
                       f"configure took the home page {url!r}: {done.stderr}")
+
+        # The PKGBUILD and archive that pkgbuild wrote into the build's
+        # arch/ for another version than the build's (pacman's form of the
+        # programs' version, without "-"), configure takes away; those of
+        # the build's version, and the packages makepkg made, it leaves.
+        with open(os.path.join(build, "CPackConfig.cmake")) as f:
+            built = re.search(r'^set\(CPACK_PACKAGE_VERSION "([^"]*)"\)$', f.read(), re.M).group(1)
+        arch = os.path.join(build, "arch")
+        for version, kept in (("0.9.0", False), (built.replace("-", ""), True)):
+            shutil.rmtree(arch, ignore_errors=True)
+            os.mkdir(arch)
+            written = ["PKGBUILD", f"adagifer-{version}.tar.gz", f"adagifer-{version}-1-x86_64.pkg.tar.zst"]
+            for name in written:
+                with open(os.path.join(arch, name), "w") as f:
+                    f.write(f"pkgver={version}\n")
+            done = configured(source, build, "A <a@example.org>")
+            left = sorted(os.listdir(arch)) if os.path.isdir(arch) else []
+            check(done.returncode == 0 and left == sorted(written if kept else written[2:]),
+                  f"configure of {built} left {left} of pkgbuild's files for {version}: {done.stderr}")
 
         for text, version, where, said, absent in CHANGELOGS:
             done, debian, rpm = changelogs(source, scratch, text, version)
