@@ -79,8 +79,9 @@ void filllanes(Marks &m, const char *at, char zero)
 struct Words {
 	// One bit for each byte of `hit`, a comparison (each byte 0xff or 0),
 	// the first byte in memory lowest: each word's high bits gathered by
-	// a multiply.
-	static std::uint64_t bitsof(Lanes hit)
+	// a multiply. Taken by reference: a processor without vector
+	// registers (32-bit PowerPC) has no settled way to pass one by value.
+	static std::uint64_t bitsof(const Lanes &hit)
 	{
 		std::array<std::uint64_t, 2> words;
 		std::memcpy(words.data(), &hit, sizeof hit);
