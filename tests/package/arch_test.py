@@ -5,7 +5,7 @@ archive of its version in FOLDER (the pkgbuild target's arch/) as Arch
 builds it, installed by pacman into a scratch root and removed from it
 again: the PKGBUILD keeps the rules namcap and Arch's packagers hold a
 PKGBUILD to, as bash reads it; namcap's rules for ELF files find in the
-package's programs only what the README names, and neither needs a
+package's programs only what docs/install.md names, and neither needs a
 library; Arch's layout; the programs built with
 Arch's flags, LTO among them, and their debug symbols in a package of
 their own; the programs of the package's version run from there and
@@ -87,7 +87,7 @@ ELFDIRS = ("bin/", "sbin/", "usr/bin/", "usr/sbin/", "lib/", "usr/lib/", "usr/li
 # What those rules find in this package, each finding by its tag and
 # file, and nothing else: both programs are static, linked at a fixed
 # address, so neither is position-independent, nor has full RELRO, which
-# namcap sees only in a dynamic section. The README names them.
+# namcap sees only in a dynamic section. docs/install.md names them.
 NAMCAP = {(tag, path) for tag in ("elffile-nopie", "elffile-without-relro")
           for path in ("usr/bin/adagifer", "usr/bin/adagifer-check")}
 
@@ -367,10 +367,10 @@ def tested(folder, archive, version, scratch):
     findings, dynamic = namcapped(root, found)
     check(findings == NAMCAP, f"namcap's rules for ELF files find {sorted(findings)}, not {sorted(NAMCAP)}")
     check(not dynamic, f"depends is empty, but these need a library or an interpreter: {dynamic}")
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../README.md")) as f:
-        readme = f.read()
-    unsaid = sorted({tag for tag, _ in NAMCAP if f"`{tag}`" not in readme})
-    check(not unsaid, f"the README does not name what namcap finds: {unsaid}")
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../docs/install.md")) as f:
+        guide = f.read()
+    unsaid = sorted({tag for tag, _ in NAMCAP if f"`{tag}`" not in guide})
+    check(not unsaid, f"docs/install.md does not name what namcap finds: {unsaid}")
 
     run(*pacman, "-R", "--noconfirm", "--nodeps", "--noscriptlet", "--noprogressbar", "adagifer")
     left = [os.path.relpath(os.path.join(top, name), root)
