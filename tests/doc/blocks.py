@@ -11,7 +11,9 @@ in a page a roff comment (.\\") above the example's .RS or .EX:
 - ".ci/run STEP": CI's step STEP runs its commands as written;
 - "not run: WHY" (or "not run as written: WHY"): it cannot run here;
 - "file NAME": the text of a file NAME, which the transcripts after it
-  in the document read.
+  in the document read;
+- "printed by COMMAND" (a page's example outside EXAMPLES): lines that
+  COMMAND prints, one after another, as a pipe receives them.
 
 A block fenced as console is a transcript, which commands_test.py runs:
 lines "$ command" (continued by lines "> "), each followed by what it
@@ -73,15 +75,17 @@ def unroff(line):
     return line
 
 
-def examples(path):
-    """The examples of the section EXAMPLES of the page at path."""
+def examples(path, inside=True):
+    """The examples of the page at path: those of its section EXAMPLES,
+    or where inside is false those of its other sections."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     found, section, mark = [], "", ""
     for i, line in enumerate(lines):
         if line.startswith(".SH"):
             section = line[4:].strip('"')
-        if section != "EXAMPLES":
+            mark = ""
+        if (section == "EXAMPLES") != inside:
             continue
         m = re.fullmatch(r'\.\\" (.*)', line)
         if m:
