@@ -9,7 +9,9 @@ FILES names the collection on a line of its own, as it is; the page
 lints clean; and the commands of the example of a second collection,
 pasted into sh as shown, link the installed program under another name
 that prints the collection given it: the example that man/adagifer.6
-marks as run here, its program the one installed.
+marks as run here, its program the one installed. Every link of the
+guides installed beside the pages (share/doc/adagifer/) leads to a
+file of the install, to a heading of it where it names one.
 
 usage: pages_test.py BUILD SOURCE"""
 
@@ -80,6 +82,7 @@ def main():
             homes = os.path.join(scratch, f"homes {number}")
             os.mkdir(homes)
             installed(prefix, readers, marked, homes)
+            guides(prefix)
     finally:
         shutil.rmtree(scratch)
     finish("pages_test")
@@ -122,6 +125,30 @@ def installed(prefix, readers, marked, homes):
         link = os.path.join(home, "bin/riddles")
         target = os.readlink(link) if os.path.islink(link) else None
         check(target == program, f"{reader}: the example's link is to {target}")
+
+
+def guides(prefix):
+    """Every link of the guides installed under prefix that is no web
+    address leads to a file of the install, to a heading where it names
+    one: the sources' tree is not there to link into."""
+    docs = os.path.join(prefix, "share", "doc", "adagifer")
+    names = sorted(n for n in os.listdir(docs) if n.endswith(".md")) if os.path.isdir(docs) else []
+    check(names, f"no guide installed in {docs}")
+    for name in names:
+        with open(os.path.join(docs, name), encoding="utf-8") as f:
+            text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
+        for target in re.findall(r"\]\(([^)\s]+)\)", text):
+            if re.match(r"[a-z]+:", target):
+                continue
+            file, _, anchor = target.partition("#")
+            file = os.path.normpath(os.path.join(docs, file or name))
+            ok = os.path.isfile(file)
+            if ok and anchor:
+                with open(file, encoding="utf-8") as f:
+                    heads = [re.sub(r"[^\w\- ]", "", h.strip().lower()).replace(" ", "-")
+                             for h in re.findall(r"^#+ (.*)$", f.read(), re.M)]
+                ok = anchor in heads
+            check(ok, f"share/doc/adagifer/{name}: a link to {target}, which the install does not hold")
 
 
 if __name__ == "__main__":
