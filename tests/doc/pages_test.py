@@ -135,20 +135,8 @@ def guides(prefix):
     names = sorted(n for n in os.listdir(docs) if n.endswith(".md")) if os.path.isdir(docs) else []
     check(names, f"no guide installed in {docs}")
     for name in names:
-        with open(os.path.join(docs, name), encoding="utf-8") as f:
-            text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
-        for target in re.findall(r"\]\(([^)\s]+)\)", text):
-            if re.match(r"[a-z]+:", target):
-                continue
-            file, _, anchor = target.partition("#")
-            file = os.path.normpath(os.path.join(docs, file or name))
-            ok = os.path.isfile(file)
-            if ok and anchor:
-                with open(file, encoding="utf-8") as f:
-                    heads = [re.sub(r"[^\w\- ]", "", h.strip().lower()).replace(" ", "-")
-                             for h in re.findall(r"^#+ (.*)$", f.read(), re.M)]
-                ok = anchor in heads
-            check(ok, f"share/doc/adagifer/{name}: a link to {target}, which the install does not hold")
+        for target, why in blocks.broken(os.path.join(docs, name)):
+            check(False, f"share/doc/adagifer/{name}: a link to {target}, {why} in the install")
 
 
 if __name__ == "__main__":
