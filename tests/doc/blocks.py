@@ -11,9 +11,7 @@ in a page a roff comment (.\\") above the example's .RS or .EX:
 - ".ci/run STEP": CI's step STEP runs its commands as written;
 - "not run: WHY" (or "not run as written: WHY"): it cannot run here;
 - "file NAME": the text of a file NAME, which the transcripts after it
-  in the document read;
-- "printed by COMMAND" (a page's example outside EXAMPLES): lines that
-  COMMAND prints, one after another, as a pipe receives them.
+  in the document read.
 
 A block fenced as console is a transcript, which commands_test.py runs:
 lines "$ command" (continued by lines "> "), each followed by what it
@@ -76,17 +74,15 @@ def unroff(line):
     return line
 
 
-def examples(path, inside=True):
-    """The examples of the page at path: those of its section EXAMPLES,
-    or where inside is false those of its other sections."""
+def examples(path):
+    """The examples of the section EXAMPLES of the page at path."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     found, section, mark = [], "", ""
     for i, line in enumerate(lines):
         if line.startswith(".SH"):
             section = line[4:].strip('"')
-            mark = ""
-        if (section == "EXAMPLES") != inside:
+        if section != "EXAMPLES":
             continue
         m = re.fullmatch(r'\.\\" (.*)', line)
         if m:

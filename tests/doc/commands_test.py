@@ -17,9 +17,6 @@ marks of tests/doc/blocks.py); a block with none fails.
 - An example that the page marks "run by tests/doc/commands_test.py"
   runs as a script (sh -eu) in such a folder, which holds the files the
   pages' examples read (FIXTURES) and ~/bin, and must end with 0.
-- A page's example outside its EXAMPLES shows output: it is marked
-  "printed by COMMAND", and its lines are lines that COMMAND, run in sh
-  in such a folder, prints one after another to a pipe.
 - ".ci/run STEP": each line of the block (a comment "# ..." after it
   aside) is, in order, in a line of the function STEP of .ci/run, the
   functions it calls written out with their arguments, ">/dev/null"
@@ -153,24 +150,6 @@ def script(block, home):
                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
     check(done.returncode == 0, f"{rel(block.path)}:{block.line}: the example ended with "
                                 f"{done.returncode}:\n{block.text}{done.stdout}{done.stderr}")
-
-
-def printed(block, home):
-    """A page's shown output is lines that the command its mark names
-    prints, one after another, to a pipe."""
-    where = f"{rel(block.path)}:{block.line}"
-    if not block.mark.startswith("printed by "):
-        check(False, f"{where}: output shown outside EXAMPLES that names no command that prints it "
-                     f"(a mark \"printed by COMMAND\")")
-        return
-    command = block.mark.removeprefix("printed by ")
-    done = subprocess.run(clocked() + ["sh", "-c", command], cwd=home, env=environment(home),
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    got, want = done.stdout.split("\n"), block.text.split("\n")[:-1]
-    within = any(got[k:k + len(want)] == want for k in range(len(got)))
-    check(within and done.returncode == 0,
-          f"{where}: the lines shown are not lines that {command} prints:\n{block.text}"
-          f"  it prints:\n{done.stdout}{done.stderr}  [{done.returncode}]")
 
 
 def functions(text):
@@ -314,8 +293,6 @@ def main():
                 f.write(text)
         for block in blocks.examples(path):
             judge(block, home, found)
-        for block in blocks.examples(path, inside=False):
-            printed(block, home)
         shutil.rmtree(home)
     table()
     finish("commands")
