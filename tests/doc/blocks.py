@@ -17,6 +17,7 @@ A block fenced as console is a transcript, which commands_test.py runs:
 lines "$ command" (continued by lines "> "), each followed by what it
 prints, and "[N]" where it ends with status N."""
 
+import os
 import re
 from dataclasses import dataclass
 
@@ -91,6 +92,33 @@ def examples(path):
             found.append(Block(path, i + 2, "", mark,
                                "".join(unroff(k) + "\n" for k in lines[i + 1:end]), ""))
             mark = ""
+    return found
+
+
+def slug(heading):
+    """The anchor of a heading, as GitHub makes it."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def broken(path):
+    """The links of the Markdown file at path that lead to no file, or to
+    no heading of it where they name one, each with which it is; web
+    addresses aside."""
+    with open(path, encoding="utf-8") as f:
+        text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
+    found = []
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        if re.match(r"[a-z]+:", target):
+            continue
+        name, _, anchor = target.partition("#")
+        file = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
+        if not os.path.exists(file):
+            found.append((target, "no file"))
+        elif anchor and os.path.isfile(file):
+            with open(file, encoding="utf-8") as f:
+                heads = {slug(h) for h in re.findall(r"^#+ (.*)$", f.read(), re.M)}
+            if anchor not in heads:
+                found.append((target, "no such heading"))
     return found
 
 

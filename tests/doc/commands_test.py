@@ -230,37 +230,18 @@ def judge(block, home, found):
                      f"{block.text.splitlines()[0] if block.text else ''}")
 
 
-def slug(heading):
-    """The anchor of a heading, as GitHub makes it."""
-    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
-
-
-def headings(path):
-    with open(path, encoding="utf-8") as f:
-        return {slug(m.group(1)) for m in re.finditer(r"^#+ (.*)$", f.read(), re.M)}
-
-
 def links(path):
     """Every link of a document to another resolves, to a heading where
     it names one."""
-    with open(path, encoding="utf-8") as f:
-        text = re.sub(r"```.*?```", "", f.read(), flags=re.S)
-    for m in re.finditer(r"\]\(([^)\s]+)\)", text):
-        target = m.group(1)
-        if re.match(r"[a-z]+:", target):
-            continue
-        name, _, anchor = target.partition("#")
-        file = os.path.normpath(os.path.join(os.path.dirname(path), name)) if name else path
-        check(os.path.exists(file), f"{rel(path)}: a link to {target}, no file")
-        if anchor and os.path.exists(file):
-            check(anchor in headings(file), f"{rel(path)}: a link to {target}, no such heading")
+    for target, why in blocks.broken(path):
+        check(False, f"{rel(path)}: a link to {target}, {why}")
 
 
 def section(path, anchor):
     """The text of the section of path under the heading of anchor."""
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
-    start = next((i for i, l in enumerate(lines) if l.startswith("#") and slug(l.lstrip("#")) == anchor), None)
+    start = next((i for i, l in enumerate(lines) if l.startswith("#") and blocks.slug(l.lstrip("#")) == anchor), None)
     if start is None:
         return ""
     level = len(lines[start]) - len(lines[start].lstrip("#"))

@@ -7,8 +7,9 @@
   byte for byte: every size, count, time and ratio there is the run's.
 - Outside it, the README, the rest of docs/, the page's template
   (bench/figures.md.in, its {figures} aside) and the manual pages hold
-  no number with a unit (bytes, KB to GiB, seconds, times, ×, %,
-  instructions, tests, page faults, system calls) in their text, but
+  no number with a unit (bytes and kilobytes to gigabytes, KB to GiB,
+  seconds and their parts, minutes, times, ×, x, % or percent,
+  instructions, cycles, tests, page faults, system calls) in their text, but
   those RULES name: the program's rules and limits, which no run
   measures. What their blocks show is the programs' own output, which
   commands_test.py holds to what they print.
@@ -34,7 +35,8 @@ import figures  # noqa: E402
 RULES = [r"4096-byte", r"4095 bytes", r"32767 × 32767( bytes)?", r"4 GiB", r"16 MB", r"40 bytes",
          r"\d\.\d+-\d\.\d+ times", r"0\.1 times", r"5%", r"0\.0%", r"100\.0%", r"0\.1%", r"99\.9%"]
 NUMBER = r"(?<![\w.@])(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?"
-UNIT = r"(?:bytes?|[KMGT]i?B|ms|µs|s|seconds?|times|×|%|instructions|tests|page faults|system calls)(?!\w)"
+UNIT = (r"(?:(?:kilo|mega|giga)?bytes?|[KMGT]i?B|ns|µs|us|ms|s|(?:nano|micro|milli)?seconds?|minutes?"
+        r"|times|×|x|%|percent|instructions|cycles|tests|page faults|system calls|syscalls)(?!\w)")
 FIGURE = re.compile(NUMBER + r"(?:[\s-]+|-\d[\d.]*\s+)?" + UNIT)
 
 
@@ -77,6 +79,9 @@ cases = [
     ("beyond 32767 ×\n32767 bytes, 0.5 times 4096-bytes", ["0.5 times"]),
     ("one 4096-byte window, 4095 bytes, 32767 × 32767 bytes, 0.95-1.05 times even", []),
     ("ends with 0, tests the shell; version 1.3.0 of 2026-01-01; `-cpu pentium2`", []),
+    ("18 kilobytes, 3 milliseconds or 120 nanoseconds, 2x faster, 40 percent",
+     ["18 kilobytes", "3 milliseconds", "120 nanoseconds", "2x", "40 percent"]),
+    ("12 syscalls and 900 cycles in 2 minutes; on x86-64, 80x25", ["12 syscalls", "900 cycles", "2 minutes"]),
 ]
 for sample, want in cases:
     found = [" ".join(f.split()) for f in FIGURE.findall(unruled(sample))]

@@ -9,10 +9,15 @@ FILES names the collection on a line of its own, as it is; the page
 lints clean; and the commands of the example of a second collection,
 pasted into sh as shown, link the installed program under another name
 that prints the collection given it: the example that man/adagifer.6
-marks as run here, its program the one installed.
+marks as run here, its program the one installed. Every link of the
+guides installed beside the pages (share/doc/adagifer/) leads to a
+file of the install, to a heading of it where it names one. Each page,
+as man and mandoc show it 80 columns wide, fits in them: its examples
+too, which no reader breaks.
 
 usage: pages_test.py BUILD SOURCE"""
 
+import glob
 import os
 import re
 import shutil
@@ -28,14 +33,14 @@ import blocks  # noqa: E402
 RIDDLE = "what has keys but opens no lock"
 
 
-def shown(reader, page):
-    """The page as reader (man or mandoc) shows it, 200 columns wide,
+def shown(reader, page, width=200):
+    """The page as reader (man or mandoc) shows it, width columns wide,
     without its bold and underlining."""
     if reader == "man":
         command = ["man", "-l", page]
     else:
-        command = ["mandoc", "-T", "utf8", "-O", "width=200", page]
-    env = dict(os.environ, MANWIDTH="200", MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
+        command = ["mandoc", "-T", "utf8", "-O", f"width={width}", page]
+    env = dict(os.environ, MANWIDTH=str(width), MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
     done = subprocess.run(command, capture_output=True, text=True, env=env)
     check(done.returncode == 0, f"{reader} failed on {page}: {done.stderr}")
     return re.sub(".\b", "", done.stdout)
@@ -80,8 +85,14 @@ def main():
             homes = os.path.join(scratch, f"homes {number}")
             os.mkdir(homes)
             installed(prefix, readers, marked, homes)
+            guides(prefix)
     finally:
         shutil.rmtree(scratch)
+    for page in sorted(glob.glob(os.path.join(source, "man", "*.6"))):
+        for reader in readers:
+            wide = [line for line in shown(reader, page, 80).splitlines() if len(line) > 80]
+            check(not wide, f"{reader}: {os.path.relpath(page, source)} 80 columns wide has lines "
+                            f"wider, which the terminal breaks:\n" + "\n".join(wide))
     finish("pages_test")
 
 
@@ -122,6 +133,18 @@ def installed(prefix, readers, marked, homes):
         link = os.path.join(home, "bin/riddles")
         target = os.readlink(link) if os.path.islink(link) else None
         check(target == program, f"{reader}: the example's link is to {target}")
+
+
+def guides(prefix):
+    """Every link of the guides installed under prefix that is no web
+    address leads to a file of the install, to a heading where it names
+    one: the sources' tree is not there to link into."""
+    docs = os.path.join(prefix, "share", "doc", "adagifer")
+    names = sorted(n for n in os.listdir(docs) if n.endswith(".md")) if os.path.isdir(docs) else []
+    check(names, f"no guide installed in {docs}")
+    for name in names:
+        for target, why in blocks.broken(os.path.join(docs, name)):
+            check(False, f"share/doc/adagifer/{name}: a link to {target}, {why} in the install")
 
 
 if __name__ == "__main__":
