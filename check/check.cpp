@@ -57,8 +57,7 @@ int checkopened(const char *path, const Input &in, const reader &data, bool tabl
 			tablerow(file, counted);
 		judgeentry(f, c, counted);
 	});
-	if (!failed)
-		failed = changes(path, in);
+	failed = afterreading(path, in, failed);
 	if (failed) {
 		tell(path, failed);
 		return 2;

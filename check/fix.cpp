@@ -383,9 +383,7 @@ int fixfile(const char *path, bool frompercent)
 int fixopened(const char *path, const Input &in, const reader &data, bool frompercent)
 {
 	Fixed x;
-	Failure failed = fix(data, in.length, frompercent, x);
-	if (!failed)
-		failed = changes(path, in);
+	Failure failed = afterreading(path, in, fix(data, in.length, frompercent, x));
 	if (!failed) {
 		report(path, x.notes, true);
 		report("standard output", x.written, true);

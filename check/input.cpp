@@ -97,3 +97,11 @@ Failure changes(const char *path, const Input &in)
 		return {Kind::changed, "replaced meanwhile: its name names another file now"};
 	return {};
 }
+
+Failure afterreading(const char *path, const Input &in, Failure failed)
+{
+	if (failed && failed.kind != Kind::notafile && failed.kind != Kind::cannotread)
+		return failed;
+	Failure moved = changes(path, in);
+	return moved ? moved : failed;
+}

@@ -53,3 +53,10 @@ bool isoutput(const Failure &failed);
 // time of writing, or the file its name names now; no failure where
 // nothing did.
 Failure changes(const char *path, const Input &in);
+
+// What a reading of the file `path`, open as `in`, that ended in `failed`
+// comes to: `failed` where it is a failure of no reading (a scratch
+// file's, say) or says a change already; else what changed the file
+// since it was opened, where something did, which is then what made the
+// reading fail (an empty file that grew reads as bytes); else `failed`.
+Failure afterreading(const char *path, const Input &in, Failure failed);

@@ -941,6 +941,34 @@ TEST_F(Check, FilesThatGrow)
 	}
 }
 
+// A file empty when opened that has grown by the time it is read: a
+// regular file that changed, said as that change, never as a file the
+// system makes up, in every mode.
+TEST_F(Check, AnEmptyFileThatGrowsBeforeItIsRead)
+{
+	std::string growing = (capture / "empty.DAT").string();
+	enum { plain, table, fixing };
+	for (int mode : {plain, table, fixing}) {
+		spit(growing, "");
+		Input in;
+		ASSERT_FALSE(openinput(growing.c_str(), in));
+		std::ofstream(growing, std::ios::app) << "#more\n";
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		reader data{readhandle, &in.handle.fd};
+		int status = mode == fixing ? fixopened(growing.c_str(), in, data, false)
+		                            : checkopened(growing.c_str(), in, data, mode == table, true,
+		                                          false);
+		std::string out = testing::internal::GetCapturedStdout();
+		std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(status, 2) << mode;
+		EXPECT_EQ(err, "adagifer-check: " + growing + ": changed: it changed while being read: its "
+		               "length changed meanwhile, from 0 to 6 bytes\n")
+			<< mode;
+		EXPECT_EQ(out, "") << mode;
+	}
+}
+
 // Two states of one file, of the same length and the same counts of "#"
 // and line ends, whose entries stand elsewhere: the entries of one in
 // the other's order, reversed.
