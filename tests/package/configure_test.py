@@ -278,6 +278,22 @@ def main():
             check(done.returncode == 0 and left == sorted(written if kept else written[2:]),
                   f"configure of {built} left {left} of pkgbuild's files for {version}: {done.stderr}")
 
+        # The pages an install wrote into the build's man/installed/ for
+        # another version or day, configure takes away; those of the
+        # build's version and day (the .TH line of its own pages) it leaves.
+        with open(os.path.join(build, "man", "local", "adagifer.6")) as f:
+            own = next(line for line in f if line.startswith(".TH "))
+        installed = os.path.join(build, "man", "installed")
+        for th, kept in ((own.replace(built, "0.9.0"), False), (own.replace(" 20", " 19", 1), False),
+                         (own, True)):
+            os.makedirs(installed, exist_ok=True)
+            with open(os.path.join(installed, "adagifer.6"), "w") as f:
+                f.write(th)
+            done = configured(source, build, "A <a@example.org>")
+            left = os.path.exists(os.path.join(installed, "adagifer.6"))
+            check(done.returncode == 0 and left == kept,
+                  f"configure of {built} {'took away' if kept else 'left'} the installed page of {th!r}")
+
         for text, version, where, said, absent in CHANGELOGS:
             done, debian, rpm = changelogs(source, scratch, text, version)
             lines = None if debian is None else debian.splitlines()
