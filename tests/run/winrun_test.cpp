@@ -80,20 +80,17 @@ protected:
 	           const fs::path &cwd = {}, HANDLE output = INVALID_HANDLE_VALUE,
 	           HANDLE error = INVALID_HANDLE_VALUE)
 	{
-		SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
 		fs::path outfile = root / "out.txt", errfile = root / "err.txt";
-		HANDLE out = output;
-		if (output == INVALID_HANDLE_VALUE)
-			out = CreateFileW(outfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
-			                  FILE_ATTRIBUTE_NORMAL, nullptr);
-		else
-			SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-		HANDLE err = error;
-		if (error == INVALID_HANDLE_VALUE)
-			err = CreateFileW(errfile.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
-			                  FILE_ATTRIBUTE_NORMAL, nullptr);
-		else
-			SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+		// The handle given, made inheritable, or else a new file's.
+		auto inherited = [](HANDLE given, const fs::path &file) {
+			SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+			if (given == INVALID_HANDLE_VALUE)
+				return CreateFileW(file.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+				                   FILE_ATTRIBUTE_NORMAL, nullptr);
+			SetHandleInformation(given, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+			return given;
+		};
+		HANDLE out = inherited(output, outfile), err = inherited(error, errfile);
 		STARTUPINFOW si{};
 		si.cb = sizeof si;
 		si.dwFlags = STARTF_USESTDHANDLES;
